@@ -1,0 +1,41 @@
+# Shared by the scripts: Debian packages and the CMake build folders.
+# shellcheck shell=bash
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# What building, testing and running need, as Debian/Ubuntu packages.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick)
+RUN_PACKAGES=(fonts-wqy-microhei)
+
+# Installs the named packages that are missing (with sudo when not root).
+ensure_packages() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# configure DIR [cmake options...]: a build folder in any prior state ends up
+# configured; a folder that will not configure (another generator or source,
+# a broken cache, not a folder) is made anew.
+configure() {
+    local dir=$1 log
+    shift
+    log=$(mktemp)
+    if ! cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >"$log" 2>&1; then
+        rm -rf "$dir"
+        cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >"$log" 2>&1 || {
+            cat "$log"
+            rm -f "$log"
+            return 1
+        }
+    fi
+    rm -f "$log"
+}
