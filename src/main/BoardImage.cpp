@@ -1,0 +1,84 @@
+#include "BoardImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tivaro {
+
+BoardImage::BoardImage(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false); // the window shows through until the first drawing
+}
+
+QImage& BoardImage::Surface()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
+    if (Image.size() != pixels || Image.isNull()) {
+        Image = QImage(pixels, QImage::Format_RGB32);
+        Image.setDevicePixelRatio(ratio);
+        Image.fill(Qt::white);
+    }
+    return Image;
+}
+
+void BoardImage::paintEvent(QPaintEvent*)
+{
+    if (Image.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), Image);
+}
+
+QPoint BoardImage::ToPixel(QPointF position) const
+{
+    // Positions beyond the widget (a held button keeps the events coming)
+    // may be anything: clamp before narrowing.
+    auto narrow = [](double v) {
+        constexpr double lo = std::numeric_limits<int32_t>::min();
+        constexpr double hi = std::numeric_limits<int32_t>::max();
+        return static_cast<int>(std::clamp(std::floor(v), lo, hi));
+    };
+    const qreal ratio = devicePixelRatioF();
+    return {narrow(position.x() * ratio), narrow(position.y() * ratio)};
+}
+
+void BoardImage::mousePressEvent(QMouseEvent* event)
+{
+    emit mousePressed(ToPixel(event->position()), event->button());
+}
+
+void BoardImage::mouseMoveEvent(QMouseEvent* event)
+{
+    emit mouseMoved(ToPixel(event->position()));
+}
+
+ClickImage::ClickImage(const QPixmap& pixmap, QWidget* parent) : QWidget(parent), Pixmap(pixmap)
+{
+    setFixedSize(pixmap.deviceIndependentSize().toSize());
+}
+
+void ClickImage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, Pixmap);
+}
+
+void ClickImage::mousePressEvent(QMouseEvent* event)
+{
+    Pressed = event->button() == Qt::LeftButton;
+}
+
+void ClickImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = Pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    Pressed = false;
+    if (click)
+        emit clicked();
+}
+
+} // namespace tivaro

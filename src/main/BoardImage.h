@@ -1,0 +1,55 @@
+#pragma once
+// The board: a widget that keeps the bitmap the game paints on, shows it,
+// and reports mouse presses and moves in the bitmap's own pixels.
+#include <QImage>
+#include <QWidget>
+
+namespace tivaro {
+
+class BoardImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoardImage(QWidget* parent = nullptr);
+
+    // The bitmap to paint on, at the widget's current size in device
+    // pixels; made white on first use (and when that size changes).
+    QImage& Surface();
+    // The bitmap as shown, null before the first drawing.
+    const QImage& Bitmap() const { return Image; }
+    // Shows what was painted on Surface().
+    void Present() { update(); }
+
+signals:
+    void mousePressed(QPoint pixel, Qt::MouseButton button);
+    void mouseMoved(QPoint pixel);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QPoint ToPixel(QPointF position) const;
+    QImage Image;
+};
+
+// An image that reports clicks (press and release on it with the left button).
+class ClickImage : public QWidget {
+    Q_OBJECT
+public:
+    ClickImage(const QPixmap& pixmap, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap Pixmap;
+    bool Pressed = false;
+};
+
+} // namespace tivaro

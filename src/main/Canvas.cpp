@@ -1,0 +1,51 @@
+#include "Canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tivaro {
+
+Canvas::Canvas(QImage& image) : Image(image), W(image.width()), H(image.height()) {}
+
+void Canvas::Plot(int64_t x, int64_t y)
+{
+    if (x >= 0 && x < W && y >= 0 && y < H)
+        reinterpret_cast<uint32_t*>(Image.scanLine(static_cast<int>(y)))[x] = Pen;
+}
+
+void Canvas::FillRect(PixelRect rect)
+{
+    const int32_t left = std::max(rect.Left, 0);
+    const int32_t right = std::min(rect.Right, W);
+    const int32_t top = std::max(rect.Top, 0);
+    const int32_t bottom = std::min(rect.Bottom, H);
+    for (int32_t y = top; y < bottom; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(Image.scanLine(y));
+        std::fill(line + left, line + std::max(left, right), Brush);
+    }
+}
+
+void Canvas::LineTo(int32_t x, int32_t y)
+{
+    // Bresenham from the pen to (x, y), stopping one short of the end.
+    int64_t cx = PenX, cy = PenY;
+    const int64_t dx = std::llabs(int64_t{x} - cx), dy = -std::llabs(int64_t{y} - cy);
+    const int64_t sx = cx < x ? 1 : -1, sy = cy < y ? 1 : -1;
+    int64_t err = dx + dy;
+    while (cx != x || cy != y) {
+        Plot(cx, cy);
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            cx += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            cy += sy;
+        }
+    }
+    PenX = x;
+    PenY = y;
+}
+
+} // namespace tivaro

@@ -1,0 +1,143 @@
+#include "MainFrm.h"
+
+#include "PublisherSettings.h"
+#include "Resources.h"
+
+#include <QApplication>
+#include <QActionGroup>
+#include <QCursor>
+#include <QMessageBox>
+
+namespace tivaro {
+
+namespace {
+
+constexpr QColor SkyBlue(166, 202, 240);
+
+QFont ShellFont(int pixelSize)
+{
+    // The Windows font where it exists, else a close sans with CJK glyphs.
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "WenQuanYi Micro Hei"});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+void ShowMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
+    : QWidget(parent), Description(description)
+{
+    setWindowTitle(Description.Caption);
+    setWindowIcon(WindowIcon());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, SkyBlue);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFont(ShellFont(11));
+    resize(Description.ClientSize);
+    move(277, 82);
+
+    // Created bottom to top: later controls lie above earlier ones.
+    MainImage = new BoardImage(this);
+    MainImage->setGeometry(QRect(QPoint(16, 72), Description.BoardSize));
+
+    LogoImage = new ClickImage(LogoBitmap(), this);
+    LogoImage->move(0, 0);
+    LogoImage->setCursor(Qt::PointingHandCursor);
+    LogoImage->setToolTip(QString::fromUtf8(HomePageAddress));
+
+    KestrovaSB = MakeSpeedButton(PadlockGlyph(), {192, 16}, QString());
+    StarSB = MakeSpeedButton(StartGlyph(), {168, 16}, QStringLiteral("开始游戏"));
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setGeometry(QRect(Description.MemoPosition, QSize(210, 336)));
+    Memo1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Memo1->setLineWidth(1);
+    Memo1->setFont(ShellFont(16));
+    QPalette memoPalette = Memo1->palette();
+    memoPalette.setColor(QPalette::Base, SkyBlue);
+    Memo1->setPalette(memoPalette);
+    Memo1->setPlainText(QStringLiteral("游戏说明：消除所有的方块\n才算挑战成功，快快努力吧\n。"));
+    Memo1->setVisible(Description.MemoVisible);
+
+    BuildStartPopupMenu();
+    if (Description.StartButtonOpensMenu)
+        connect(StarSB, &QToolButton::clicked, this, &TMainFrm::StarSBClick);
+    else
+        connect(StarSB, &QToolButton::clicked, this, &TMainFrm::EasyItemClick);
+}
+
+QToolButton* TMainFrm::MakeSpeedButton(const QIcon& glyph, QPoint position, const QString& tooltip)
+{
+    auto* button = new QToolButton(this);
+    button->setIcon(glyph);
+    button->setIconSize(QSize(16, 16));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(QRect(position, QSize(23, 22)));
+    button->setToolTip(tooltip);
+    return button;
+}
+
+void TMainFrm::BuildStartPopupMenu()
+{
+    StartPopupMenu = new QMenu(this);
+    EasyItem = StartPopupMenu->addAction(QStringLiteral("开始游戏"));
+    connect(EasyItem, &QAction::triggered, this, &TMainFrm::EasyItemClick);
+    StartPopupMenu->addSeparator();
+    SpliteXItem = StartPopupMenu->addMenu(QStringLiteral("设定颜色数"));
+    SpliteXItem->menuAction()->setData(5);
+
+    auto* group = new QActionGroup(SpliteXItem);
+    group->setExclusive(true);
+    for (int32_t count = 2; count <= 9; ++count) {
+        QAction* item = SpliteXItem->addAction(QString::number(count));
+        item->setCheckable(true);
+        item->setChecked(count == 5);
+        group->addAction(item);
+        ColourItems[count - 2] = item;
+    }
+    connect(group, &QActionGroup::triggered, this, &TMainFrm::X3Click);
+}
+
+int32_t TMainFrm::ChosenColourCount() const { return SpliteXItem->menuAction()->data().toInt(); }
+
+void TMainFrm::FormCreate()
+{
+    // Only the three controls with tooltips of their own show them.
+    for (QWidget* control : {static_cast<QWidget*>(LogoImage), static_cast<QWidget*>(KestrovaSB),
+                             static_cast<QWidget*>(StarSB)})
+        control->setToolTipDuration(TooltipHidePauseMs);
+    GameSetup();
+    KestrovaSB->setToolTip(QString::fromUtf8(PromotionHint));
+    KestrovaSB->setVisible(true); // until the companion check is in place
+    // Qt widgets paint through the window's backing store: double-buffered.
+}
+
+void TMainFrm::StarSBClick()
+{
+    // At the cursor, not against the button. Dismissed: nothing happens.
+    StartPopupMenu->popup(QCursor::pos());
+}
+
+void TMainFrm::X3Click(QAction* sender)
+{
+    sender->setChecked(true);
+    SpliteXItem->menuAction()->setData(sender->text().toInt());
+    EasyItemClick();
+}
+
+void TMainFrm::EasyItemClick()
+{
+    Memo1->hide();
+    NewGame(ChosenColourCount());
+}
+
+} // namespace tivaro
