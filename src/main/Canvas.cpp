@@ -5,12 +5,15 @@
 
 namespace tivaro {
 
-Canvas::Canvas(QImage& image) : Image(image), W(image.width()), H(image.height()) {}
+Canvas::Canvas(QImage& image)
+    : Bits(image.bits()), Stride(image.bytesPerLine()), W(image.width()), H(image.height())
+{
+}
 
 void Canvas::Plot(int64_t x, int64_t y)
 {
     if (x >= 0 && x < W && y >= 0 && y < H)
-        reinterpret_cast<uint32_t*>(Image.scanLine(static_cast<int>(y)))[x] = Pen;
+        Line(static_cast<int32_t>(y))[x] = Pen;
 }
 
 void Canvas::FillRect(PixelRect rect)
@@ -20,7 +23,7 @@ void Canvas::FillRect(PixelRect rect)
     const int32_t top = std::max(rect.Top, 0);
     const int32_t bottom = std::min(rect.Bottom, H);
     for (int32_t y = top; y < bottom; ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(Image.scanLine(y));
+        uint32_t* line = Line(y);
         std::fill(line + left, line + std::max(left, right), Brush);
     }
 }

@@ -10,7 +10,8 @@ namespace tivaro {
 
 class Canvas {
 public:
-    explicit Canvas(QImage& image); // image: Format_RGB32 or ARGB32
+    // image: Format_RGB32 or ARGB32, not resized while the canvas lives.
+    explicit Canvas(QImage& image);
     int32_t Width() const { return W; }
     int32_t Height() const { return H; }
 
@@ -23,8 +24,10 @@ public:
 private:
     static uint32_t Pack(Rgb c) { return 0xFF000000u | uint32_t{c.R} << 16 | uint32_t{c.G} << 8 | c.B; }
     void Plot(int64_t x, int64_t y);
+    uint32_t* Line(int32_t y) { return reinterpret_cast<uint32_t*>(Bits + qsizetype{y} * Stride); }
 
-    QImage& Image;
+    uchar* Bits;
+    qsizetype Stride;
     int32_t W;
     int32_t H;
     uint32_t Pen = 0xFF000000u;

@@ -1,0 +1,81 @@
+#include "SnakeMainFrm.h"
+
+#include "SnakeDrawing.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace tivaro {
+
+SnakeMainFrm::SnakeMainFrm(const WindowDescription& description, std::unique_ptr<RandomSource> random)
+    : TMainFrm(description),
+      Random(random ? std::move(random) : std::make_unique<ClockRandom>()),
+      Snake(*Random)
+{
+    Timer1.setInterval(TickMs);
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &SnakeMainFrm::Timer1Timer);
+    FormCreate();
+}
+
+void SnakeMainFrm::GameSetup()
+{
+    QApplication::instance()->installEventFilter(this);
+    BaseCaption = windowTitle();
+    Random->Reseed();
+}
+
+void SnakeMainFrm::NewGame(int32_t)
+{
+    Snake.NewSnakeGame();
+    DrawSnakeBoard();
+    // start() would restart a running timer; a running game keeps its pace.
+    if (!Timer1.isActive())
+        Timer1.start();
+}
+
+void SnakeMainFrm::DrawSnakeBoard()
+{
+    Canvas canvas(MainImage->Surface());
+    tivaro::DrawSnakeBoard(canvas, Snake);
+    MainImage->Present();
+}
+
+void SnakeMainFrm::Timer1Timer()
+{
+    const bool ok = Snake.StepSnake();
+    DrawSnakeBoard();
+    setWindowTitle(BaseCaption + " - [" + QString::number(Snake.SnakeLength - 3) + "]");
+    if (!ok) {
+        Timer1.stop();
+        ShowMessage(this, QStringLiteral("游戏结束。game over!"));
+    }
+}
+
+bool SnakeMainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    AppMessage(watched, event);
+    return false;
+}
+
+void SnakeMainFrm::AppMessage(QObject* receiver, QEvent* event)
+{
+    // A key press reaches the window first and is then passed on to the
+    // focus widget and its parents, each time through this filter: act on
+    // the window's copy only. Alt turns a press into a system key.
+    if (event->type() != QEvent::KeyPress || !receiver->isWindowType())
+        return;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & Qt::AltModifier)
+        return;
+    switch (key->key()) {
+    case Qt::Key_Left: Snake.ArrowKeyDown(ArrowKey::Left); break;
+    case Qt::Key_Up: Snake.ArrowKeyDown(ArrowKey::Up); break;
+    case Qt::Key_Right: Snake.ArrowKeyDown(ArrowKey::Right); break;
+    case Qt::Key_Down: Snake.ArrowKeyDown(ArrowKey::Down); break;
+    default: break;
+    }
+}
+
+} // namespace tivaro
