@@ -1,0 +1,143 @@
+// The companion check off Windows, where a Windows program can only be
+// installed in a Wine prefix: the registry is prefix/system.reg and drive
+// letters are folders of the prefix.
+#include "main/companion/WinePrefix.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace tivaro::companion {
+namespace fs = std::filesystem;
+namespace {
+
+// Up to limit bytes from the start of a regular file. A file past the limit
+// gives nullopt when wholeFile is asked for.
+std::optional<std::string> ReadStart(const fs::path& file, std::uintmax_t limit, bool wholeFile) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string data;
+    const auto size = fs::file_size(file, error);
+    if (!error)
+        data.reserve(static_cast<size_t>(std::min(size, limit)));
+    std::array<char, 1 << 16> buffer;
+    while (data.size() < limit) {
+        const auto want = std::min<std::uintmax_t>(buffer.size(), limit - data.size());
+        in.read(buffer.data(), static_cast<std::streamsize>(want));
+        data.append(buffer.data(), static_cast<size_t>(in.gcount()));
+        if (!in)
+            break;
+    }
+    if (in.bad())
+        return std::nullopt;
+    if (wholeFile && in && in.peek() != std::ifstream::traits_type::eof())
+        return std::nullopt;
+    return data;
+}
+
+} // namespace
+
+std::optional<fs::path> WinePrefixFromEnvironment() noexcept {
+    try {
+        fs::path prefix;
+        if (const char* named = std::getenv("WINEPREFIX")) {
+            prefix = named;
+        } else if (const char* home = std::getenv("HOME")) {
+            prefix = fs::path(home) / ".wine";
+        } else {
+            return std::nullopt;
+        }
+        std::error_code error;
+        if (!prefix.is_absolute() || !fs::is_directory(prefix, error))
+            return std::nullopt;
+        return prefix;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<fs::path> HostPathInPrefix(const fs::path& prefix, std::string_view windowsPath) noexcept {
+    try {
+        if (windowsPath.size() < 3 || windowsPath.find('\0') != std::string_view::npos)
+            return std::nullopt;
+        char letter = windowsPath[0];
+        if (letter >= 'A' && letter <= 'Z')
+            letter = static_cast<char>(letter - 'A' + 'a');
+        if (letter < 'a' || letter > 'z' || windowsPath[1] != ':' ||
+            (windowsPath[2] != '\\' && windowsPath[2] != '/'))
+            return std::nullopt;
+
+        std::string rest(windowsPath.substr(3));
+        std::replace(rest.begin(), rest.end(), '\\', '/');
+        // Extra leading separators would make the rest an absolute host path.
+        rest.erase(0, rest.find_first_not_of('/'));
+        const fs::path root = letter == 'c' ? prefix / "drive_c" : prefix / "dosdevices" / std::string{letter, ':'};
+        return rest.empty() ? root : root / rest;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<FileVersion> ReadFileVersionFromFile(const fs::path& file) noexcept {
+    try {
+        // An image past the limit is read only in part: its sections, and so
+        // its resources, usually come before any large appended data.
+        const auto image = ReadStart(file, MaxFileRead, false);
+        if (!image)
+            return std::nullopt;
+        return ReadPeFileVersion(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(image->data()), image->size()));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string KestrovaPathIn(const fs::path& prefix) noexcept {
+    try {
+        const auto registry = ReadStart(prefix / "system.reg", MaxFileRead, true);
+        if (!registry)
+            return {};
+        return ReadAppPathFromWineRegistry(*registry, KestrovaExe).value_or(std::string{});
+    } catch (...) {
+        return {};
+    }
+}
+
+std::optional<FileVersion> FileVersionIn(const fs::path& prefix, std::string_view windowsPath) noexcept {
+    const auto file = HostPathInPrefix(prefix, windowsPath);
+    if (!file)
+        return std::nullopt;
+    return ReadFileVersionFromFile(*file);
+}
+
+bool KestrovaPresentIn(const fs::path& prefix) noexcept {
+    const std::string path = KestrovaPathIn(prefix);
+    if (path.empty())
+        return false;
+    // FileVersionIn reads regular files only, so a folder is absent too.
+    const auto version = FileVersionIn(prefix, path);
+    return version && CountsAsPresent(*version);
+}
+
+std::string KestrovaPath() noexcept {
+    const auto prefix = WinePrefixFromEnvironment();
+    return prefix ? KestrovaPathIn(*prefix) : std::string{};
+}
+
+std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept {
+    const auto prefix = WinePrefixFromEnvironment();
+    return prefix ? FileVersionIn(*prefix, path) : std::nullopt;
+}
+
+bool KestrovaPresent() noexcept {
+    const auto prefix = WinePrefixFromEnvironment();
+    return prefix && KestrovaPresentIn(*prefix);
+}
+
+} // namespace tivaro::companion

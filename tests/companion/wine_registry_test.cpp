@@ -1,0 +1,150 @@
+// Value lines below are copied from what Wine 8 writes for `wine reg add` and
+// for values set through the registry API.
+#include "CompanionTestSupport.h"
+#include "main/companion/Companion.h"
+
+#include <gtest/gtest.h>
+
+namespace tivaro::companion {
+namespace {
+
+using companion_test::KestrovaKeyLine;
+using companion_test::KestrovaRegistry;
+using companion_test::KeyBlock;
+using companion_test::WineRegistry;
+
+std::string Show(const std::optional<std::string>& path) {
+    return path ? "\"" + *path + "\"" : "none";
+}
+
+TEST(WineRegistry, DefaultValueOfTheKestrovaKey) {
+    struct Case {
+        const char* Name;
+        std::string ValueLines;
+        std::optional<std::string> Expected;
+    };
+    const Case cases[] = {
+        {"plain text", R"(@="C:\\Program Files\\Kestrova\\Kestrova.exe")",
+         R"(C:\Program Files\Kestrova\Kestrova.exe)"},
+        {"plain text among named values", "\"Path\"=\"C:\\\\K\"\n@=\"C:\\\\K\\\\Kestrova.exe\"\n\"x\"=dword:00000001",
+         R"(C:\K\Kestrova.exe)"},
+        {"expandable text, not expanded", R"(@=str(2):"%ProgramFiles%\\Kestrova\\Kestrova.exe")",
+         R"(%ProgramFiles%\Kestrova\Kestrova.exe)"},
+        {"quotes kept", R"(@="\"C:\\Program Files\\Kestrova\\Kestrova.exe\"")",
+         R"("C:\Program Files\Kestrova\Kestrova.exe")"},
+        {"text without its terminating zero (REG_SZ as hex)", "@=hex(1):43,00,3a,00,5c,00,4b,00",
+         R"(C:\K)"},
+        {"odd byte count drops the half unit", "@=hex(1):43,00,3a,00,5c", "C:"},
+        {"expandable text as hex over continued lines",
+         "@=hex(2):43,00,3a,00,5c,00,4b,00,65,00,73,00,74,00,72,00,6f,00,76,00,61,00,2e,\\\n"
+         "  00,65,00,78,00,65,00,00,00",
+         R"(C:\Kestrova.exe)"},
+        {"UTF-16 escapes become UTF-8", R"(@="C:\\\x41f\x440\x43e\x433\\\x6587\x4ef6\\Kestrova.exe")",
+         "C:\\Прог\\文件\\Kestrova.exe"},
+        {"surrogate pair", R"(@="C:\\\xd83d\xde00.exe")", "C:\\\U0001F600.exe"},
+        {"C escapes, octal and four-digit hex before a hex digit", R"(@="a\tb\nc\ed\1e\0017f\x04211\x421g")",
+         "a\tb\nc\x1b" "d\x01" "e\x01" "7fС1Сg"},
+        {"raw UTF-8 is read as UTF-8", "@=\"C:\\\\é.exe\"", "C:\\é.exe"},
+        {"str: is plain text", R"(@=str:"C:\\K.exe")", R"(C:\K.exe)"},
+        {"an embedded zero ends the text", R"(@="C:\\K.exe\0C:\\Other.exe")", R"(C:\K.exe)"},
+        {"empty", R"(@="")", std::nullopt},
+        {"only a zero", R"(@="\0")", std::nullopt},
+        {"no default value", R"("Path"="C:\\Program Files\\Kestrova")", std::nullopt},
+        {"a named value called @", R"("@"="C:\\K.exe")", std::nullopt},
+        {"dword", "@=dword:00000005", std::nullopt},
+        {"binary", "@=hex:43,00,3a,00,5c,00,4b,00,00,00", std::nullopt},
+        {"multi-string", R"(@=str(7):"C:\\K.exe\0\0")", std::nullopt},
+        {"qword", "@=hex(b):07,00,00,00,00,00,00,00", std::nullopt},
+        {"string without its closing quote", R"(@="C:\\K.exe)", std::nullopt},
+        {"string type Wine does not know", R"(@=str(1):"C:\\K.exe")", std::nullopt},
+        {"hex with a bad byte", "@=hex(1):43,00,3a,100", std::nullopt},
+        {"a later default replaces the text", "@=\"C:\\\\K.exe\"\n@=dword:00000001", std::nullopt},
+        {"a later text replaces a dword", "@=dword:00000001\n@=\"C:\\\\K.exe\"", R"(C:\K.exe)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Show(ReadAppPathFromWineRegistry(KestrovaRegistry(c.ValueLines), KestrovaExe)), Show(c.Expected))
+            << c.Name;
+}
+
+TEST(WineRegistry, OnlyTheExactKeyCounts) {
+    const std::string value = "@=\"C:\\\\K.exe\"";
+    struct Case {
+        const char* Name;
+        std::string Registry;
+        bool Found;
+    };
+    const Case cases[] = {
+        {"key name in another case",
+         WineRegistry(KeyBlock(R"([SOFTWARE\\microsoft\\windows\\currentversion\\app paths\\KESTROVA.EXE] 1)", value)),
+         true},
+        {"indented lines", WineRegistry("  " + KeyBlock(KestrovaKeyLine, "   " + value)), true},
+        {"key line without a time", WineRegistry(KeyBlock(R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrova.exe])", value)), true},
+        {"a longer name", WineRegistry(KeyBlock(R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrova.exe.old] 1)", value)), false},
+        {"a subkey", WineRegistry(KeyBlock(R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrova.exe\\Shell] 1)", value)), false},
+        {"the parent key", WineRegistry(KeyBlock(R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths] 1)", value)), false},
+        {"the 32-bit view's name", WineRegistry(KeyBlock(R"([Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrova.exe] 1)", value)), false},
+        {"single backslashes are escapes, not separators",
+         WineRegistry(KeyBlock(R"([Software\Microsoft\Windows\CurrentVersion\App Paths\Kestrova.exe] 1)", value)), false},
+        {"key line without its closing bracket",
+         WineRegistry(KeyBlock(R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrova.exe)", value)), false},
+        {"value before any key", WineRegistry(value + "\n\n" + KeyBlock(R"([Software\\Other] 1)", "")), false},
+        {"value after the key has ended",
+         WineRegistry(KeyBlock(KestrovaKeyLine, "") + KeyBlock(R"([Software\\Other] 1)", value)), false},
+        {"the key given twice: the second's value counts",
+         WineRegistry(KeyBlock(KestrovaKeyLine, "@=\"C:\\\\Old.exe\"") + KeyBlock(R"([Software\\Other] 1)", "") +
+                      KeyBlock(KestrovaKeyLine, value)),
+         true},
+        {"no header", KeyBlock(KestrovaKeyLine, value), false},
+        {"a .reg export, not Wine's own file",
+         "Windows Registry Editor Version 5.00\n\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrova.exe]\n" +
+             value + "\n",
+         false},
+        {"header of another version",
+         "WINE REGISTRY Version 1\n\n" + KeyBlock(KestrovaKeyLine, value), false},
+    };
+    for (const auto& c : cases) {
+        const auto path = ReadAppPathFromWineRegistry(c.Registry, KestrovaExe);
+        EXPECT_EQ(Show(path), Show(c.Found ? std::optional<std::string>(R"(C:\K.exe)") : std::nullopt)) << c.Name;
+    }
+}
+
+TEST(WineRegistry, HexContinuedPastTheEndGivesNothing) {
+    const auto registry = WineRegistry(std::string(KestrovaKeyLine) + "\n@=hex(1):43,00,3a,00,\\");
+    EXPECT_EQ(Show(ReadAppPathFromWineRegistry(registry, KestrovaExe)), "none");
+    EXPECT_EQ(Show(ReadAppPathFromWineRegistry(registry + "\n  5c,00", KestrovaExe)), Show("C:\\"));
+}
+
+TEST(WineRegistry, EscapedBracketDoesNotEndTheKeyName) {
+    const auto registry = WineRegistry(
+        KeyBlock(R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\K\]\[.exe] 1)", "@=\"C:\\\\K.exe\""));
+    EXPECT_EQ(Show(ReadAppPathFromWineRegistry(registry, "K][.exe")), Show(R"(C:\K.exe)"));
+    EXPECT_EQ(Show(ReadAppPathFromWineRegistry(registry, "K")), "none");
+}
+
+// An excerpt of a prefix's system.reg after
+// `wine reg add "HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\Kestrova.exe" /ve /d "C:\..."`.
+TEST(WineRegistry, ReadsARealPrefixExcerpt) {
+    const std::string registry = companion_test::ReadText(companion_test::DataPath("wine-system.reg"));
+    ASSERT_FALSE(registry.empty());
+    EXPECT_EQ(Show(ReadAppPathFromWineRegistry(registry, KestrovaExe)),
+              Show(R"(C:\Program Files\Kestrova\Kestrova.exe)"));
+    EXPECT_EQ(Show(ReadAppPathFromWineRegistry(registry, "iexplore.exe")),
+              Show(R"(C:\Program Files\Internet Explorer\iexplore.exe)"));
+    EXPECT_EQ(Show(ReadAppPathFromWineRegistry(registry, "notepad.exe")), "none");
+}
+
+// A cut file gives the whole path or nothing, never part of it.
+TEST(WineRegistry, TruncatedFileGivesThePathOrNothing) {
+    const std::string registry = companion_test::ReadText(companion_test::DataPath("wine-system.reg"));
+    const std::string full = R"(C:\Program Files\Kestrova\Kestrova.exe)";
+    for (size_t size = 0; size <= registry.size(); ++size) {
+        const auto path = ReadAppPathFromWineRegistry(std::string_view(registry).substr(0, size), KestrovaExe);
+        if (path) {
+            EXPECT_EQ(*path, full) << "cut at " << size;
+        }
+    }
+}
+
+} // namespace
+} // namespace tivaro::companion
