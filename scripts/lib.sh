@@ -4,9 +4,12 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building, testing and running need, as Debian/Ubuntu packages.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick)
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
+    binutils-mingw-w64-x86-64 binutils-mingw-w64-i686)
 RUN_PACKAGES=(fonts-wqy-microhei)
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64)
 
 # Installs the named packages that are missing (with sudo when not root).
 ensure_packages() {

@@ -5,8 +5,7 @@
 namespace tivaro {
 
 BoxesMainFrm::BoxesMainFrm(const WindowDescription& description, std::unique_ptr<RandomSource> random)
-    : TMainFrm(description),
-      Random(random ? std::move(random) : std::make_unique<ClockRandom>()),
+    : TMainFrm(description, std::move(random)),
       Board(*Random)
 {
     MainImage->setMouseTracking(true);

@@ -32,7 +32,6 @@ private:
     std::optional<CellPos> CellUnder(QPoint pixel) const;
     void SetCursorFor(std::optional<CellPos> cell);
 
-    std::unique_ptr<RandomSource> Random;
     BoxesGame Board;
 };
 

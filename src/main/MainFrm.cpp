@@ -2,11 +2,14 @@
 
 #include "PublisherSettings.h"
 #include "Resources.h"
+#include "main/companion/Companion.h"
 
 #include <QApplication>
 #include <QActionGroup>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace tivaro {
 
@@ -31,8 +34,15 @@ void ShowMessage(QWidget* parent, const QString& text)
     box.exec();
 }
 
-TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
-    : QWidget(parent), Description(description)
+void OpenAddress(QWidget*, const QString& address)
+{
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+TMainFrm::TMainFrm(const WindowDescription& description, std::unique_ptr<RandomSource> random, QWidget* parent)
+    : QWidget(parent),
+      Description(description),
+      Random(random ? std::move(random) : std::make_unique<ClockRandom>())
 {
     setWindowTitle(Description.Caption);
     setWindowIcon(WindowIcon());
@@ -72,6 +82,8 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
         connect(StarSB, &QToolButton::clicked, this, &TMainFrm::StarSBClick);
     else
         connect(StarSB, &QToolButton::clicked, this, &TMainFrm::EasyItemClick);
+    connect(LogoImage, &ClickImage::clicked, this, &TMainFrm::LogoImageClick);
+    connect(KestrovaSB, &QToolButton::clicked, this, &TMainFrm::KestrovaSBClick);
 }
 
 QToolButton* TMainFrm::MakeSpeedButton(const QIcon& glyph, QPoint position, const QString& tooltip)
@@ -117,8 +129,20 @@ void TMainFrm::FormCreate()
         control->setToolTipDuration(TooltipHidePauseMs);
     GameSetup();
     KestrovaSB->setToolTip(QString::fromUtf8(PromotionHint));
-    KestrovaSB->setVisible(true); // until the companion check is in place
+    // Decided once: installing or removing the companion later changes nothing.
+    KestrovaSB->setVisible(!companion::KestrovaPresent());
     // Qt widgets paint through the window's backing store: double-buffered.
+}
+
+void TMainFrm::LogoImageClick()
+{
+    Opener(this, LogoImage->toolTip());
+}
+
+void TMainFrm::KestrovaSBClick()
+{
+    Random->Reseed();
+    Opener(this, QString::fromUtf8(Random->Uniform(10) <= 4 ? DownloadPageA : DownloadPageB));
 }
 
 void TMainFrm::StarSBClick()

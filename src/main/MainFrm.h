@@ -4,6 +4,7 @@
 // from it, supplies its set-up and new-game steps, and calls FormCreate()
 // at the end of its constructor.
 #include "BoardImage.h"
+#include "common/Random.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <memory>
 
 namespace tivaro {
 
@@ -33,12 +36,20 @@ inline constexpr int32_t TooltipHidePauseMs = 30000;
 // application title.
 void ShowMessage(QWidget* parent, const QString& text);
 
+// Asks the desktop to open an address in its browser, without waiting;
+// a failure shows nothing.
+void OpenAddress(QWidget* owner, const QString& address);
+using AddressOpener = std::function<void(QWidget* owner, const QString& address)>;
+
 class TMainFrm : public QWidget {
     Q_OBJECT
 public:
-    explicit TMainFrm(const WindowDescription& description, QWidget* parent = nullptr);
+    // random: the program's one random source; a clock-seeded one when null.
+    TMainFrm(const WindowDescription& description, std::unique_ptr<RandomSource> random,
+             QWidget* parent = nullptr);
 
     const WindowDescription Description;
+    AddressOpener Opener = OpenAddress; // tests replace it: no browser
 
     BoardImage* MainImage;
     ClickImage* LogoImage;
@@ -56,6 +67,8 @@ public slots:
     void StarSBClick();
     void X3Click(QAction* sender);
     void EasyItemClick();
+    void LogoImageClick();
+    void KestrovaSBClick();
 
 protected:
     // Runs once, before the window first shows.
@@ -64,6 +77,8 @@ protected:
     virtual void GameSetup() = 0;
     // The game's new-game steps; colourCount is the menu's choice.
     virtual void NewGame(int32_t colourCount) = 0;
+
+    const std::unique_ptr<RandomSource> Random;
 
 private:
     QToolButton* MakeSpeedButton(const QIcon& glyph, QPoint position, const QString& tooltip);

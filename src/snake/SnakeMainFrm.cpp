@@ -9,8 +9,7 @@
 namespace tivaro {
 
 SnakeMainFrm::SnakeMainFrm(const WindowDescription& description, std::unique_ptr<RandomSource> random)
-    : TMainFrm(description),
-      Random(random ? std::move(random) : std::make_unique<ClockRandom>()),
+    : TMainFrm(description, std::move(random)),
       Snake(*Random)
 {
     Timer1.setInterval(TickMs);

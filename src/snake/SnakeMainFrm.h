@@ -40,7 +40,6 @@ protected:
 private:
     void AppMessage(QObject* receiver, QEvent* event);
 
-    std::unique_ptr<RandomSource> Random;
     SnakeGame Snake;
 };
 
