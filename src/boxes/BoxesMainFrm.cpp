@@ -32,6 +32,14 @@ void BoxesMainFrm::DrawBlockBoard()
     Canvas canvas(MainImage->Surface());
     tivaro::DrawBlockBoard(canvas, Board);
     MainImage->Present();
+    int blocks = 0;
+    for (int32_t c = 1; c <= Board.BoardSize.Cols; ++c)
+        for (int32_t r = 1; r <= Board.BoardSize.Rows; ++r)
+            blocks += Board.BlockBoard[c][r] != 0;
+    MainImage->setAccessibleDescription(QStringLiteral("%1 × %2，剩余 %3 个方块")
+                                            .arg(Board.BoardSize.Cols)
+                                            .arg(Board.BoardSize.Rows)
+                                            .arg(blocks));
 }
 
 std::optional<CellPos> BoxesMainFrm::CellUnder(QPoint pixel) const
@@ -64,9 +72,9 @@ void BoxesMainFrm::MainImageMouseDown(QPoint pixel, Qt::MouseButton)
     DrawBlockBoard();
     SetCursorFor(cell);
     if (Board.BoardCleared())
-        ShowMessage(this, QStringLiteral("挑战成功，好棒！"));
+        ShowMessage(this, QString::fromUtf8(WonMessage));
     else if (Board.NoGroupLeft())
-        ShowMessage(this, QStringLiteral("挑战失败，游戏结束！"));
+        ShowMessage(this, QString::fromUtf8(LostMessage));
 }
 
 } // namespace tivaro

@@ -8,6 +8,9 @@
 
 namespace tivaro {
 
+inline constexpr char WonMessage[] = "挑战成功，好棒！";
+inline constexpr char LostMessage[] = "挑战失败，游戏结束！";
+
 class BoxesMainFrm : public TMainFrm {
     Q_OBJECT
 public:

@@ -19,14 +19,18 @@ constexpr QColor SkyBlue(166, 202, 240);
 
 QFont ShellFont(int pixelSize)
 {
-    // The Windows font where it exists, else a close sans with CJK glyphs.
     QFont font;
-    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "WenQuanYi Micro Hei"});
+    font.setFamilies(ShellFontFamilies());
     font.setPixelSize(pixelSize);
     return font;
 }
 
 } // namespace
+
+QStringList ShellFontFamilies()
+{
+    return {"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "WenQuanYi Micro Hei"};
+}
 
 void ShowMessage(QWidget* parent, const QString& text)
 {
@@ -76,6 +80,19 @@ TMainFrm::TMainFrm(const WindowDescription& description, std::unique_ptr<RandomS
     Memo1->setPalette(memoPalette);
     Memo1->setPlainText(QStringLiteral("游戏说明：消除所有的方块\n才算挑战成功，快快努力吧\n。"));
     Memo1->setVisible(Description.MemoVisible);
+
+    // For screen readers; the board's description follows the game.
+    MainImage->setAccessibleName(QStringLiteral("棋盘"));
+    MainImage->setAccessibleDescription(QStringLiteral("尚未开始游戏"));
+    LogoImage->setAccessibleName(QStringLiteral("Tivaro 主页"));
+    LogoImage->setAccessibleDescription(LogoImage->toolTip());
+    StarSB->setAccessibleName(QStringLiteral("开始游戏"));
+    StarSB->setAccessibleDescription(Description.StartButtonOpensMenu ? QStringLiteral("打开开始菜单")
+                                                                      : QStringLiteral("开始新游戏"));
+    KestrovaSB->setAccessibleName(QStringLiteral("下载 Kestrova"));
+    KestrovaSB->setAccessibleDescription(QStringLiteral("打开 Kestrova 的下载页面"));
+    Memo1->setAccessibleName(QStringLiteral("游戏说明"));
+    Memo1->setAccessibleDescription(QStringLiteral("消除所有的方块才算挑战成功"));
 
     BuildStartPopupMenu();
     if (Description.StartButtonOpensMenu)

@@ -32,6 +32,10 @@ struct WindowDescription {
 
 inline constexpr int32_t TooltipHidePauseMs = 30000;
 
+// The Windows font where it exists, else a close sans, then one with the
+// Chinese glyphs.
+QStringList ShellFontFamilies();
+
 // The player's messages: modal, one OK button, no icon, captioned with the
 // application title.
 void ShowMessage(QWidget* parent, const QString& text);

@@ -39,6 +39,11 @@ void SnakeMainFrm::DrawSnakeBoard()
     Canvas canvas(MainImage->Surface());
     tivaro::DrawSnakeBoard(canvas, Snake);
     MainImage->Present();
+    MainImage->setAccessibleDescription(QStringLiteral("%1 × %2，蛇长 %3，得分 %4")
+                                            .arg(Snake.BoardSize.Cols)
+                                            .arg(Snake.BoardSize.Rows)
+                                            .arg(Snake.SnakeLength)
+                                            .arg(Snake.SnakeLength - 3));
 }
 
 void SnakeMainFrm::Timer1Timer()
@@ -48,7 +53,7 @@ void SnakeMainFrm::Timer1Timer()
     setWindowTitle(BaseCaption + " - [" + QString::number(Snake.SnakeLength - 3) + "]");
     if (!ok) {
         Timer1.stop();
-        ShowMessage(this, QStringLiteral("游戏结束。game over!"));
+        ShowMessage(this, QString::fromUtf8(GameOverMessage));
     }
 }
 

@@ -11,6 +11,8 @@
 
 namespace tivaro {
 
+inline constexpr char GameOverMessage[] = "游戏结束。game over!";
+
 class SnakeMainFrm : public TMainFrm {
     Q_OBJECT
 public:
