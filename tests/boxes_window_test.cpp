@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tivaro;
 using namespace tivaro::testing;
 
@@ -188,7 +190,8 @@ TEST_F(BoxesWindow, ChoosingAColourCountChecksItAndStartsAGameWithIt)
 
 TEST_F(BoxesWindow, EveryMouseButtonRemovesTheGroupAndRepaints)
 {
-    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+    for (Qt::MouseButton button :
+         {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton, Qt::ExtraButton4}) {
         Show({"11", "23", "23"});
         Scribble();
         Press({1, 16}, button);
@@ -289,5 +292,23 @@ TEST_F(BoxesWindow, ADealWithoutAnyGroupIgnoresThePlayer)
     Press({3, 3});
     EXPECT_EQ(Cursor(), Qt::CrossCursor);
     EXPECT_EQ(Frm->MainImage->Bitmap(), shown);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(BoxesWindow, PressesAndMovesAtExtremeCoordinatesTouchNoCell)
+{
+    Show({"12", "33"});
+    const auto board = Game().BlockBoard;
+    constexpr double Min = std::numeric_limits<int32_t>::min(), Max = std::numeric_limits<int32_t>::max();
+    const QPointF points[] = {{Min, Min}, {Max, Max}, {Min, Max}, {Max, 0}, {0, Min}, {-1e12, 1e12}, {-21, -21}};
+    for (QPointF p : points) {
+        Frm->MainImage->setCursor(Qt::PointingHandCursor);
+        QMouseEvent move(QEvent::MouseMove, p, p, Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(Frm->MainImage, &move);
+        EXPECT_EQ(Cursor(), Qt::ArrowCursor) << p.x() << "," << p.y();
+        QMouseEvent press(QEvent::MouseButtonPress, p, p, Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(Frm->MainImage, &press);
+        EXPECT_EQ(Game().BlockBoard, board);
+    }
     EXPECT_TRUE(Boxes.Boxes.empty());
 }

@@ -315,3 +315,17 @@ TEST(DrawSnakeBoard, PaintsFoodHeadMiddleAndTailOnBlackAtAnySize)
         game.SnakeBody[4] = {3, 2};
     }
 }
+
+TEST_F(SnakeWindow, AFloodOfKeysBetweenTwoTicksLeavesTheLastTurn)
+{
+    Start();
+    const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Space};
+    for (int i = 0; i < 10000; ++i)
+        QTest::keyPress(Frm->windowHandle(), keys[i % 5]);
+    // Up, left, down, right turn in a circle: 10000 keys end after a space,
+    // with the last arrow (right) taken against down.
+    EXPECT_EQ(Game().Direction, HeadRight);
+    Frm->Timer1Timer();
+    EXPECT_EQ(Game().SnakeBody[1], (CellPos{9, 9}));
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}

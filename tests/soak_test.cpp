@@ -1,0 +1,119 @@
+// Long play through the real window handlers, headless, watching the
+// resident memory: it must not grow once warmed up. TIVARO_SOAK=full runs the
+// full counts; the default is a tenth of them.
+#include "ModalBoxes.h"
+#include "boxes/BoxesMainFrm.h"
+#include "programs/Descriptions.h"
+#include "snake/SnakeMainFrm.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+using namespace tivaro;
+using namespace tivaro::testing;
+
+namespace {
+
+int Scale() { return qgetenv("TIVARO_SOAK") == "full" ? 10 : 1; }
+
+// AddressSanitizer holds freed memory in quarantine: resident size grows
+// by design there, so only plain builds judge it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t AllowedGrowthKb = 1 << 30;
+#else
+constexpr int64_t AllowedGrowthKb = 1024;
+#endif
+
+int64_t ResidentKb()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE) / 1024;
+}
+
+// The next cell on a cycle through all 256 cells (row 1 rightwards, a
+// serpentine down columns 2..16, back up column 1): following it never dies.
+CellPos NextOnCycle(CellPos p)
+{
+    if (p.Col == 1)
+        return p.Row > 1 ? CellPos{1, p.Row - 1} : CellPos{2, 1};
+    if (p.Row == 1 || p.Row % 2 == 1)
+        return p.Col < 16 ? CellPos{p.Col + 1, p.Row} : CellPos{16, p.Row + 1};
+    if (p.Col > 2 || p.Row == 16)
+        return {p.Col - 1, p.Row};
+    return {2, p.Row + 1};
+}
+
+Qt::Key KeyTowards(CellPos from, CellPos to)
+{
+    if (to.Col != from.Col)
+        return to.Col < from.Col ? Qt::Key_Left : Qt::Key_Right;
+    return to.Row < from.Row ? Qt::Key_Up : Qt::Key_Down;
+}
+
+} // namespace
+
+TEST(Soak, SnakeTicksWithAnAutopilotHoldMemorySteady)
+{
+    ModalBoxes boxes;
+    SnakeMainFrm frm(SnakeWindow());
+    frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+    const int ticks = 10000 * Scale();
+    int64_t warm = 0;
+    int games = 0;
+    frm.EasyItemClick();
+    frm.Timer1.stop(); // the test drives the ticks
+    for (int i = 0; i < ticks; ++i) {
+        if (i == ticks / 10)
+            warm = ResidentKb();
+        const CellPos head = frm.Game().SnakeBody[1];
+        QTest::keyClick(frm.windowHandle(), KeyTowards(head, NextOnCycle(head)));
+        frm.Timer1Timer();
+        if (boxes.Boxes.size() > static_cast<size_t>(games)) {
+            ++games; // the board filled up: a new game
+            frm.EasyItemClick();
+        }
+        frm.Timer1.stop();
+    }
+    const int64_t grown = ResidentKb() - warm;
+    RecordProperty("resident_growth_kb", std::to_string(grown));
+    EXPECT_LT(grown, AllowedGrowthKb) << "KiB after " << ticks << " ticks";
+    EXPECT_GT(frm.Game().SnakeLength + games, 3); // it did eat
+}
+
+TEST(Soak, BlockGamesPlayedToTheirEndHoldMemorySteady)
+{
+    ModalBoxes boxes;
+    BoxesMainFrm frm(BoxesWindow());
+    frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+    std::mt19937 engine(3);
+    const int games = 200 * Scale();
+    int64_t warm = 0;
+    for (int game = 0; game < games; ++game) {
+        if (game == games / 10)
+            warm = ResidentKb();
+        frm.ColourItems[game % 8]->trigger();
+        const size_t before = boxes.Boxes.size();
+        for (int presses = 0; boxes.Boxes.size() == before; ++presses) {
+            ASSERT_LT(presses, 10000);
+            // Press a removable group when there is one, as a player would.
+            const bool stuck = frm.Game().NoGroupLeft();
+            ASSERT_FALSE(stuck);
+            const CellPos cell = frm.Game().GroupCells[1];
+            const QPoint pixel((cell.Col - 1) * 21 + static_cast<int>(engine() % 21),
+                               (cell.Row - 1) * 21 + static_cast<int>(engine() % 21));
+            QTest::mouseClick(frm.MainImage, Qt::LeftButton, {}, pixel);
+        }
+    }
+    const int64_t grown = ResidentKb() - warm;
+    RecordProperty("resident_growth_kb", std::to_string(grown));
+    EXPECT_LT(grown, AllowedGrowthKb) << "KiB after " << games << " games";
+    EXPECT_EQ(boxes.Boxes.size(), static_cast<size_t>(games));
+}
