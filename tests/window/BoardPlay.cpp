@@ -1,0 +1,194 @@
+#include "BoardPlay.h"
+
+#include "boxes/BoxesDrawing.h"
+#include "main/Canvas.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+#include <unordered_set>
+
+namespace tivaro::window {
+
+namespace {
+
+constexpr int32_t Cols = BoxesGame::Cols;
+constexpr int32_t Rows = BoxesGame::Rows;
+
+// The model wants a random source; nothing here deals.
+BoxesGame GameOf(const Cells& cells)
+{
+    static ScriptedRandom unused;
+    BoxesGame game(unused);
+    game.BlockBoard = cells;
+    return game;
+}
+
+QRgb ToQRgb(Rgb c) { return qRgb(c.R, c.G, c.B); }
+
+std::string Key(const Cells& cells)
+{
+    std::string key;
+    key.reserve(size_t{Cols} * Rows);
+    for (int32_t c = 1; c <= Cols; ++c)
+        for (int32_t r = 1; r <= Rows; ++r)
+            key += static_cast<char>(cells[c][r]);
+    return key;
+}
+
+struct Search {
+    int64_t Budget;
+    std::unordered_set<std::string> Lost;
+    std::vector<CellPos> Path;
+
+    bool Solve(const Cells& cells)
+    {
+        if (Cleared(cells))
+            return true;
+        if (--Budget < 0)
+            return false;
+        // A colour with one block left can never be cleared.
+        std::array<int32_t, MaxColours + 1> count{};
+        for (int32_t c = 1; c <= Cols; ++c)
+            for (int32_t r = 1; r <= Rows; ++r)
+                ++count[cells[c][r]];
+        if (std::find(count.begin() + 1, count.end(), 1) != count.end())
+            return false;
+        std::string key = Key(cells);
+        if (Lost.contains(key))
+            return false;
+        std::vector<Group> groups = Groups(cells);
+        std::stable_sort(groups.begin(), groups.end(), [](Group a, Group b) { return a.Size > b.Size; });
+        for (const Group& group : groups) {
+            Path.push_back(group.Cell);
+            if (Solve(Press(cells, group.Cell)))
+                return true;
+            Path.pop_back();
+            if (Budget < 0)
+                return false;
+        }
+        Lost.insert(std::move(key));
+        return false;
+    }
+};
+
+} // namespace
+
+std::optional<Cells> ReadCells(const QImage& picture, int32_t colours)
+{
+    if (picture.size() != BoardPixels)
+        return std::nullopt;
+    Cells cells{};
+    for (int32_t c = 1; c <= Cols; ++c) {
+        for (int32_t r = 1; r <= Rows; ++r) {
+            const QPoint centre = CellCentre({c, r});
+            const QRgb shown = picture.pixel(centre) | 0xFF000000u;
+            int32_t value = -1;
+            if (shown == ToQRgb(White))
+                value = 0;
+            for (int32_t v = 1; v <= colours && value < 0; ++v)
+                if (shown == ToQRgb(BlockColours[v]))
+                    value = v;
+            if (value < 0)
+                return std::nullopt;
+            cells[c][r] = value;
+        }
+    }
+    return cells;
+}
+
+QImage Render(const Cells& cells)
+{
+    QImage image(BoardPixels, QImage::Format_RGB32);
+    image.fill(Qt::magenta); // the drawing must cover every pixel
+    Canvas canvas(image);
+    DrawBlockBoard(canvas, GameOf(cells));
+    return image;
+}
+
+std::string Difference(const QImage& shown, const QImage& expected)
+{
+    if (shown.size() != expected.size())
+        return "sizes differ";
+    int64_t count = 0;
+    std::ostringstream first;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y) | 0xFF000000u;
+            const QRgb b = expected.pixel(x, y) | 0xFF000000u;
+            if (a != b && count++ == 0)
+                first << "first at (" << x << ", " << y << "): shown #" << std::hex << std::setfill('0')
+                      << std::setw(6) << (a & 0xFFFFFFu) << ", expected #" << std::setw(6) << (b & 0xFFFFFFu);
+        }
+    }
+    if (count == 0)
+        return {};
+    return std::to_string(count) + " pixels differ, " + first.str();
+}
+
+QRect CellPixels(CellPos cell)
+{
+    const PixelRect rect = CellRect({Cols, Rows}, cell, BoardPixels.width(), BoardPixels.height());
+    return QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1));
+}
+
+QPoint CellCentre(CellPos cell) { return CellPixels(cell).center(); }
+
+std::vector<Group> Groups(const Cells& cells)
+{
+    BoxesGame game = GameOf(cells);
+    std::array<std::array<bool, Rows + 1>, Cols + 1> seen{};
+    std::vector<Group> groups;
+    for (int32_t c = 1; c <= Cols; ++c) {
+        for (int32_t r = 1; r <= Rows; ++r) {
+            if (seen[c][r] || cells[c][r] == 0)
+                continue;
+            const int32_t size = game.FindGroup({c, r});
+            for (int32_t i = 1; i <= size; ++i)
+                seen[game.GroupCells[i].Col][game.GroupCells[i].Row] = true;
+            if (size >= 2)
+                groups.push_back({{c, r}, size});
+        }
+    }
+    return groups;
+}
+
+Cells Press(const Cells& cells, CellPos cell)
+{
+    BoxesGame game = GameOf(cells);
+    if (game.FindGroup(cell) >= 2)
+        game.RemoveGroup();
+    return game.BlockBoard;
+}
+
+int32_t GroupSizeAt(const Cells& cells, CellPos cell) { return GameOf(cells).FindGroup(cell); }
+
+std::vector<CellPos> GroupAt(const Cells& cells, CellPos cell)
+{
+    BoxesGame game = GameOf(cells);
+    const int32_t size = game.FindGroup(cell);
+    return {game.GroupCells.begin() + 1, game.GroupCells.begin() + 1 + size};
+}
+
+bool Cleared(const Cells& cells) { return GameOf(cells).BoardCleared(); }
+
+std::optional<std::vector<CellPos>> FindWin(const Cells& cells, int64_t nodeBudget)
+{
+    Search search{nodeBudget, {}, {}};
+    if (search.Solve(cells))
+        return search.Path;
+    return std::nullopt;
+}
+
+std::string Picture(const Cells& cells)
+{
+    std::string text;
+    for (int32_t r = 1; r <= Rows; ++r) {
+        for (int32_t c = 1; c <= Cols; ++c)
+            text += cells[c][r] == 0 ? '.' : static_cast<char>('0' + cells[c][r]);
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace tivaro::window

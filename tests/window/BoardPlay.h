@@ -1,0 +1,58 @@
+#pragma once
+// The block board as the player sees it: read from the screen's pixels,
+// pictured with the game's own drawing, and played ahead on the game model
+// to know what each press must show.
+#include "boxes/BoxesGame.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tivaro::window {
+
+using Cells = decltype(BoxesGame::BlockBoard);
+
+// Where the board image lies in the window's client area.
+inline constexpr QPoint BoardOrigin{16, 72};
+inline constexpr QSize BoardPixels{210, 336};
+
+// The cells of a board picture, by the colour at each cell's centre: white
+// is empty, else one of block colours 1..colours. None when a centre shows
+// anything else (the instructions panel, a half-drawn board).
+std::optional<Cells> ReadCells(const QImage& picture, int32_t colours);
+
+// The picture DrawBlockBoard paints for these cells.
+QImage Render(const Cells& cells);
+
+// Empty when both pictures are equal, else what differs, for a message.
+std::string Difference(const QImage& shown, const QImage& expected);
+
+// A cell's pixels in the board image, and its middle.
+QRect CellPixels(CellPos cell);
+QPoint CellCentre(CellPos cell);
+
+struct Group {
+    CellPos Cell; // its first cell in column-by-column order
+    int32_t Size = 0;
+};
+// Every group of two or more.
+std::vector<Group> Groups(const Cells& cells);
+// The model's answer to a press on cell: the group there removed, settled.
+Cells Press(const Cells& cells, CellPos cell);
+int32_t GroupSizeAt(const Cells& cells, CellPos cell);
+std::vector<CellPos> GroupAt(const Cells& cells, CellPos cell);
+bool Cleared(const Cells& cells);
+
+// Presses that clear the board, found by a depth-first search that tries
+// larger groups first and gives up after nodeBudget positions.
+std::optional<std::vector<CellPos>> FindWin(const Cells& cells, int64_t nodeBudget);
+
+std::string Picture(const Cells& cells); // one text line per row, for messages
+
+} // namespace tivaro::window

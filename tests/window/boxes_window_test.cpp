@@ -1,0 +1,443 @@
+// TivaroBoxes in a real window on a private X server, played with xdotool's
+// mouse as a player would; every press is checked pixel by pixel against the
+// game model and the game's own drawing.
+#include "BoardPlay.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+
+using namespace tivaro;
+using namespace tivaro::window;
+
+namespace {
+
+const QString Caption = QStringLiteral("TivaroBoxes 1.0");
+const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
+constexpr QPoint StarSBCentre{168 + 11, 16 + 11};
+constexpr QPoint LogoCentre{72, 27};
+constexpr QPoint Background{235, 62}; // bare sky blue, right of the buttons
+
+// The rows of a menu's items as y offsets in the menu window, found in its
+// picture: runs of rows with ink (text, arrows, check marks, a highlight)
+// on the menu's background. A separator is too thin to count.
+std::vector<int> MenuItemRows(const QImage& menu)
+{
+    std::map<QRgb, int> histogram;
+    for (int y = 0; y < menu.height(); ++y)
+        for (int x = 0; x < menu.width(); ++x)
+            ++histogram[menu.pixel(x, y)];
+    const QRgb background =
+        std::max_element(histogram.begin(), histogram.end(), [](auto a, auto b) { return a.second < b.second; })
+            ->first;
+    auto ink = [&](QRgb p) {
+        const int distance = std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+                             std::abs(qBlue(p) - qBlue(background));
+        return distance > 150;
+    };
+    std::vector<int> rows;
+    int runStart = -1;
+    const int margin = 4; // clear of the menu's frame
+    for (int y = margin; y <= menu.height() - margin; ++y) {
+        bool any = false; // and none on the last row, which ends a run
+        if (y < menu.height() - margin)
+            for (int x = margin; x < menu.width() - margin && !any; ++x)
+                any = ink(menu.pixel(x, y));
+        if (any && runStart < 0)
+            runStart = y;
+        if (!any && runStart >= 0) {
+            if (y - runStart >= 5)
+                rows.push_back((runStart + y - 1) / 2);
+            runStart = -1;
+        }
+    }
+    return rows;
+}
+
+struct Menu {
+    TopWindow Window;
+    std::vector<int> Rows;
+    QPoint Item(size_t index) const
+    {
+        return Window.Rect.topLeft() + QPoint(Window.Rect.width() / 2, Rows.at(index));
+    }
+};
+
+} // namespace
+
+class BoxesWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        try {
+            Server = std::make_unique<XServer>();
+        } catch (const std::exception& e) {
+            ServerError = e.what();
+        }
+    }
+    static void TearDownTestSuite() { Server.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server) << ServerError;
+        App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, Caption);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && App)
+            std::cerr << "---- program " << (App->Running() ? "still running" : "ended") << ", its log:\n"
+                      << App->Log() << "----\n";
+        App.reset();
+    }
+
+    QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
+    QImage BoardShown() const { return Server->Grab(BoardRect()); }
+    QPoint OnScreen(CellPos cell) const { return App->ToScreen(BoardOrigin + CellCentre(cell)); }
+
+    std::vector<TopWindow> Popups() const
+    {
+        std::vector<TopWindow> popups;
+        for (const TopWindow& w : Server->VisibleTopWindows())
+            if (w.OverrideRedirect && w.Rect.width() > 8 && w.Rect.height() > 8)
+                popups.push_back(w);
+        return popups;
+    }
+
+    // A message box is a new ordinary window with the application's title.
+    std::optional<TopWindow> MessageBox() const
+    {
+        for (const TopWindow& w : Server->VisibleTopWindows())
+            if (!w.OverrideRedirect && w.Id != App->Window() && w.Name == ApplicationTitle)
+                return w;
+        return std::nullopt;
+    }
+
+    // Waits for a pop-up menu other than those in `known` to show `items` rows.
+    Menu WaitForMenu(size_t items, const std::vector<TopWindow>& known = {})
+    {
+        Menu found;
+        const bool shown = WaitUntil([&] {
+            for (const TopWindow& w : Popups()) {
+                if (std::any_of(known.begin(), known.end(), [&](const TopWindow& k) { return k.Id == w.Id; }))
+                    continue;
+                found = {w, MenuItemRows(Server->Grab(w.Rect))};
+                if (found.Rows.size() == items)
+                    return true;
+            }
+            return false;
+        });
+        if (!shown)
+            throw std::runtime_error("no menu with " + std::to_string(items) + " items appeared (last seen: " +
+                                     std::to_string(found.Rows.size()) + ")");
+        return found;
+    }
+
+    // StarSB, clicked: the start menu opens at the pointer.
+    Menu OpenStartMenu()
+    {
+        const QPoint at = App->ToScreen(StarSBCentre);
+        Server->Click(at);
+        Menu menu = WaitForMenu(2);
+        EXPECT_EQ(menu.Window.Rect.topLeft(), at) << "the menu opens at the pointer";
+        return menu;
+    }
+
+    // Escape, as often as menus are open (a submenu closes first).
+    void CloseMenus()
+    {
+        for (size_t open = Popups().size(); open > 0; open = Popups().size()) {
+            Server->Xdotool({"key", "Escape"});
+            if (!WaitUntil([&] { return Popups().size() < open; }))
+                throw std::runtime_error("Escape did not close the menu");
+        }
+    }
+
+    // Waits for a freshly dealt board in `colours` colours, drawn exactly as
+    // DrawBlockBoard draws it, and different from `previous`.
+    Cells WaitForDeal(int32_t colours, const std::optional<Cells>& previous)
+    {
+        std::optional<Cells> cells;
+        QImage shown;
+        const bool dealt = WaitUntil([&] {
+            shown = BoardShown();
+            cells = ReadCells(shown, MaxColours);
+            return cells && (!previous || *cells != *previous) && Difference(shown, Render(*cells)).empty();
+        });
+        if (!dealt) {
+            SaveForInspection(shown, "deal");
+            throw std::runtime_error("no new board was shown");
+        }
+        std::array<int32_t, MaxColours + 1> count{};
+        for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+            for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
+                ++count[(*cells)[c][r]];
+        EXPECT_EQ(count[0], 0) << "a dealt board is full";
+        for (int32_t v = 1; v <= MaxColours; ++v) {
+            if (v <= colours)
+                EXPECT_GE(count[v], 2) << "colour " << v;
+            else
+                EXPECT_EQ(count[v], 0) << "colour " << v << " beyond the chosen " << colours;
+        }
+        return *cells;
+    }
+
+    Cells StartGame(int32_t colours, const std::optional<Cells>& previous = std::nullopt)
+    {
+        const Menu menu = OpenStartMenu();
+        Server->Click(menu.Item(0)); // 开始游戏
+        return WaitForDeal(colours, previous);
+    }
+
+    Cells ChooseColours(int32_t colours, const std::optional<Cells>& previous = std::nullopt)
+    {
+        const Menu menu = OpenStartMenu();
+        Server->Click(menu.Item(1)); // 设定颜色数
+        const Menu counts = WaitForMenu(8, {menu.Window});
+        Server->Click(counts.Item(static_cast<size_t>(colours - 2)));
+        return WaitForDeal(colours, previous);
+    }
+
+    // Presses a group with a real click; the board must then show what the
+    // model predicts. When the game ends, the message box must appear, and
+    // is closed with Return; its text is not read.
+    // pixel: where in the board image, by default the cell's middle.
+    void Play(Cells& cells, CellPos cell, int button = 1, std::optional<QPoint> pixel = std::nullopt)
+    {
+        ASSERT_GE(GroupSizeAt(cells, cell), 2);
+        const QPoint at = pixel.value_or(CellCentre(cell));
+        ASSERT_TRUE(CellPixels(cell).contains(at));
+        const Cells expected = Press(cells, cell);
+        const QImage picture = Render(expected);
+        Server->Click(App->ToScreen(BoardOrigin + at), button);
+        if (Groups(expected).empty()) {
+            std::optional<TopWindow> box;
+            ASSERT_TRUE(WaitUntil([&] { return (box = MessageBox()).has_value(); }))
+                << "no message box after the last group\n" << Picture(expected);
+            Server->Key(box->Id, "Return");
+            ASSERT_TRUE(WaitUntil([&] { return !Server->Visible(box->Id); })) << "Return did not close the message box";
+        }
+        QImage shown;
+        const bool same = WaitUntil([&] {
+            shown = BoardShown();
+            return Difference(shown, picture).empty();
+        });
+        if (!same)
+            SaveForInspection(shown, "press");
+        ASSERT_TRUE(same) << "after a press on (" << cell.Col << ", " << cell.Row
+                          << "): " << Difference(shown, picture) << (MessageBox() ? " (a message box is open)" : "")
+                          << "\nbefore:\n"
+                          << Picture(cells) << "expected:\n"
+                          << Picture(expected);
+        EXPECT_FALSE(MessageBox()) << (Groups(expected).empty() ? "a second message box" : "a message box too early");
+        cells = expected;
+    }
+
+    // After the end: presses on blocks, on the top-right cell and with the
+    // right button change nothing and show no message.
+    void ExpectBoardFrozen(const Cells& cells)
+    {
+        std::vector<CellPos> targets;
+        for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+            for (int32_t r = BoxesGame::Rows; r >= 1 && targets.size() < 24; --r)
+                if (cells[c][r] != 0)
+                    targets.push_back({c, r});
+        targets.push_back({BoxesGame::Cols, 1});
+        for (const CellPos cell : targets)
+            Server->Click(OnScreen(cell));
+        Server->Click(OnScreen(targets.front()), 3);
+        // The start menu opening shows the presses before it were handled.
+        OpenStartMenu();
+        CloseMenus();
+        EXPECT_FALSE(MessageBox()) << "a press after the end showed a message";
+        ExpectBoardShows(cells, "a press after the end changed the board");
+    }
+
+    // Waits, as the menu may have lain over the board's top row, and the
+    // window repaints what it uncovered in its own time.
+    void ExpectBoardShows(const Cells& cells, const std::string& what)
+    {
+        const QImage picture = Render(cells);
+        QImage shown;
+        EXPECT_TRUE(WaitUntil([&] { return Difference(shown = BoardShown(), picture).empty(); }))
+            << what << ": " << Difference(shown, picture) << "\nexpected:\n"
+            << Picture(cells);
+    }
+
+    // Into the working folder (the build's), named in the test's output.
+    static void SaveForInspection(const QImage& image, const std::string& what)
+    {
+        const std::string path = (std::filesystem::current_path() / ("boxes_window_test-" + what + ".png")).string();
+        if (!image.isNull() && image.save(QString::fromStdString(path)))
+            std::cerr << "saved what was shown: " << path << "\n";
+    }
+
+    void SaveScreenshot() const
+    {
+        const char* dir = std::getenv("TIVARO_SCREENSHOT_DIR");
+        if (!dir || !*dir)
+            return;
+        const QString path = QString::fromLocal8Bit(dir) + QStringLiteral("/tivaroboxes.png");
+        EXPECT_TRUE(Server->Grab(App->Rect()).save(path)) << path.toStdString();
+    }
+
+    static inline std::unique_ptr<XServer> Server;
+    static inline std::string ServerError;
+    std::unique_ptr<Program> App;
+};
+
+TEST_F(BoxesWindow, StartMenuDealsAFiveColourBoardDrawnExactly)
+{
+    EXPECT_EQ(App->Rect(), QRect(277, 82, 243, 420)) << "client area and place";
+    // Until the first start the sky-blue instructions panel covers the
+    // board, also after the menu was opened and dismissed.
+    const QPoint middle(BoardPixels.width() / 2, BoardPixels.height() / 2);
+    auto panelShown = [&] { return BoardShown().pixel(middle) == qRgb(166, 202, 240); };
+    EXPECT_TRUE(WaitUntil(panelShown));
+    OpenStartMenu();
+    CloseMenus();
+    EXPECT_TRUE(panelShown());
+
+    const Cells first = StartGame(5);
+    // Another start deals anew: a running game is simply replaced.
+    StartGame(5, first);
+}
+
+TEST_F(BoxesWindow, PlayedToALossTheBoardThenStaysAsItIs)
+{
+    std::mt19937 choose(20240601);
+    std::optional<Cells> previous;
+    for (int deal = 0; deal < 5; ++deal) {
+        Cells cells = StartGame(5, previous);
+        previous = cells;
+        int presses = 0;
+        for (std::vector<Group> groups = Groups(cells); !groups.empty(); groups = Groups(cells)) {
+            // Any cell of any group; its middle or one of its corners in
+            // turn, which pins the pixel-to-cell mapping at cell edges; now
+            // and then the right or the middle button.
+            auto any = [&](size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(choose); };
+            const std::vector<CellPos> group = GroupAt(cells, groups[any(groups.size())].Cell);
+            const CellPos cell = group[any(group.size())];
+            const QRect area = CellPixels(cell);
+            const std::array<QPoint, 5> spots{area.center(), area.topLeft(), area.topRight(), area.bottomLeft(),
+                                              area.bottomRight()};
+            const int button = presses % 7 == 5 ? 3 : presses % 7 == 6 ? 2 : 1;
+            ASSERT_NO_FATAL_FAILURE(Play(cells, cell, button, spots[static_cast<size_t>(presses % 5)]));
+            if (++presses == 6)
+                SaveScreenshot();
+        }
+        if (Cleared(cells))
+            continue; // a rare win: deal again for a loss
+        ExpectBoardFrozen(cells);
+        return;
+    }
+    FAIL() << "five deals were all won";
+}
+
+TEST_F(BoxesWindow, TwoColoursAreWonAndTheBoardEndsWhite)
+{
+    Cells cells = ChooseColours(2);
+    std::optional<std::vector<CellPos>> win = FindWin(cells, 20000);
+    for (int deal = 1; deal < 10 && !win; ++deal) {
+        cells = StartGame(2, cells); // keeps the chosen count
+        win = FindWin(cells, 20000);
+    }
+    ASSERT_TRUE(win) << "no winnable deal found";
+    for (const CellPos cell : *win)
+        ASSERT_NO_FATAL_FAILURE(Play(cells, cell));
+
+    const QImage board = BoardShown();
+    for (int y = 0; y < board.height(); ++y)
+        for (int x = 0; x < board.width(); ++x) {
+            const bool frame = x == 0 || y == 0 || x == board.width() - 1 || y == board.height() - 1;
+            ASSERT_EQ(QColor(board.pixel(x, y)), frame ? QColor(Qt::black) : QColor(Qt::white))
+                << "at (" << x << ", " << y << ")";
+        }
+    ExpectBoardFrozen(cells);
+    // Choosing a count, even the checked one, leaves the end with a new game.
+    ChooseColours(2, cells);
+}
+
+TEST_F(BoxesWindow, PointerIsAHandExactlyOverRemovableGroups)
+{
+    Cells cells = StartGame(5);
+    // The two cursors as the window shows them elsewhere: the arrow on its
+    // bare background, the hand on the logo.
+    Server->MoveTo({5, 5});
+    const CursorImage root = Server->Cursor();
+    Server->MoveTo(App->ToScreen(Background));
+    ASSERT_TRUE(WaitUntil([&] { return Server->Cursor() != root; }));
+    const CursorImage arrow = Server->Cursor();
+    Server->MoveTo(App->ToScreen(LogoCentre));
+    ASSERT_TRUE(WaitUntil([&] { return Server->Cursor() != arrow; }));
+    const CursorImage hand = Server->Cursor();
+
+    // A press whose group leaves no group under the pointer: the cursor
+    // follows the settled board back to the arrow.
+    std::optional<CellPos> pressed;
+    for (int32_t c = 1; c <= BoxesGame::Cols && !pressed; ++c)
+        for (int32_t r = 1; r <= BoxesGame::Rows && !pressed; ++r)
+            if (GroupSizeAt(cells, {c, r}) >= 2 && GroupSizeAt(Press(cells, {c, r}), {c, r}) < 2)
+                pressed = CellPos{c, r};
+    ASSERT_TRUE(pressed) << Picture(cells);
+    std::optional<CellPos> single;
+    for (int32_t c = 1; c <= BoxesGame::Cols && !single; ++c)
+        for (int32_t r = 1; r <= BoxesGame::Rows && !single; ++r)
+            if (GroupSizeAt(cells, {c, r}) == 1)
+                single = CellPos{c, r};
+
+    // Alternate so that every check waits for a change.
+    for (int round = 0; round < 2 && single; ++round) {
+        Server->MoveTo(OnScreen(*pressed));
+        ASSERT_TRUE(WaitUntil([&] { return Server->Cursor() == hand; })) << "over a group, round " << round;
+        Server->MoveTo(OnScreen(*single));
+        ASSERT_TRUE(WaitUntil([&] { return Server->Cursor() == arrow; })) << "over a lone block, round " << round;
+    }
+    Server->MoveTo(OnScreen(*pressed));
+    ASSERT_TRUE(WaitUntil([&] { return Server->Cursor() == hand; }));
+    ASSERT_NO_FATAL_FAILURE(Play(cells, *pressed));
+    EXPECT_TRUE(WaitUntil([&] { return Server->Cursor() == arrow; })) << "after the press";
+}
+
+TEST_F(BoxesWindow, ADoubleClickIsTwoPresses)
+{
+    // A cell that lies in a group after one press and after two: a third
+    // press from the double click would show.
+    std::optional<Cells> previous;
+    for (int deal = 0; deal < 5; ++deal) {
+        const Cells cells = StartGame(5, previous);
+        previous = cells;
+        for (int32_t c = 1; c <= BoxesGame::Cols; ++c) {
+            for (int32_t r = 1; r <= BoxesGame::Rows; ++r) {
+                const CellPos cell{c, r};
+                if (GroupSizeAt(cells, cell) < 2)
+                    continue;
+                const Cells once = Press(cells, cell);
+                const Cells twice = Press(once, cell);
+                if (GroupSizeAt(once, cell) < 2 || GroupSizeAt(twice, cell) < 2 || Groups(twice).empty())
+                    continue;
+                Server->DoubleClick(OnScreen(cell));
+                QImage shown;
+                EXPECT_TRUE(WaitUntil([&] { return Difference(shown = BoardShown(), Render(twice)).empty(); }))
+                    << Difference(shown, Render(twice)) << "\nbefore:\n"
+                    << Picture(cells) << "expected:\n"
+                    << Picture(twice);
+                OpenStartMenu(); // the presses before it are handled
+                CloseMenus();
+                ExpectBoardShows(twice, "a third press");
+                return;
+            }
+        }
+    }
+    FAIL() << "no deal had a cell for two presses";
+}
