@@ -2,7 +2,9 @@
 """Generate the bitmap resources of both games.
 
 Every image is drawn here from shapes and small pixel maps, then written as
-XPM3 that doubles as C++ (so it can be #included), plus one SVG icon.
+XPM3 that doubles as C++ (so it can be #included), plus one SVG icon. For
+packaging, the four-block icon is also written as PNG at the desktop's icon
+sizes, and both icons as Windows .ico files.
 Standard library only; the output is byte-for-byte deterministic.
 
     python3 resources/make_resources.py [OUT_DIR]   # default: next to this script
@@ -10,7 +12,9 @@ Standard library only; the output is byte-for-byte deterministic.
 
 import math
 import os
+import struct
 import sys
+import zlib
 
 TRANSPARENT = "None"
 
@@ -385,6 +389,20 @@ def draw_blocks_icon():
     return c
 
 
+def draw_blocks_icon_at(size):
+    """The four blocks redrawn on a size x size grid. Edges snap to whole
+    pixels, as the SVG's crispEdges does, so small sizes stay sharp instead
+    of blurring; at 32 this is draw_blocks_icon() exactly."""
+    def edge(v):
+        return (v * size + 16) // 32
+
+    c = Canvas(size, size, TRANSPARENT)
+    for x0, y0, x1, y1, colour in BLOCKS:
+        c.fill_rect(edge(x0), edge(y0), edge(x1 + 1) - 1, edge(y1 + 1) - 1,
+                    colour)
+    return c
+
+
 def draw_cog_icon():
     """Grey cog: teeth round a rim, a hole in the hub, lit from the top-left."""
     size, teeth = 32, 8
@@ -478,6 +496,60 @@ def blocks_svg():
             + rects + "\n</svg>\n")
 
 
+def png_bytes(canvas):
+    """8-bit RGBA PNG, unfiltered rows; None becomes fully transparent."""
+    def chunk(kind, data):
+        body = kind + data
+        return (struct.pack(">I", len(data)) + body
+                + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF))
+
+    raw = bytearray()
+    for row in canvas.px:
+        raw.append(0)  # filter type None
+        for colour in row:
+            raw += (bytes(4) if colour == TRANSPARENT
+                    else bytes(rgb(colour)) + b"\xff")
+    header = struct.pack(">IIBBBBB", canvas.width, canvas.height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + chunk(b"IEND", b""))
+
+
+# Windows' standard 16-colour order, with this project's two greys.
+ICO_PALETTE = [BLACK, MAROON, GREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER,
+               GREY, RED, LIME, YELLOW, BLUE, FUCHSIA, CYAN, WHITE]
+
+
+def ico_bytes(canvas):
+    """One-image .ico: a 16-colour bitmap with its transparency mask, the
+    icons' own format, which every Windows version shows."""
+    w, h = canvas.width, canvas.height
+    if w > 256 or h > 256 or w % 8:
+        raise ValueError("unsupported icon size %dx%d" % (w, h))
+    index = {colour: i for i, colour in enumerate(ICO_PALETTE)}
+    xor_stride = (w * 4 + 31) // 32 * 4
+    and_stride = (w + 31) // 32 * 4
+    xor, mask = bytearray(), bytearray()
+    for row in reversed(canvas.px):  # bitmaps are stored bottom-up
+        line = bytearray(xor_stride)
+        bits = bytearray(and_stride)
+        for x, colour in enumerate(row):
+            if colour == TRANSPARENT:
+                bits[x // 8] |= 0x80 >> (x % 8)
+            else:
+                line[x // 2] |= index[colour] << (0 if x % 2 else 4)
+        xor += line
+        mask += bits
+    palette = b"".join(bytes(reversed(rgb(c))) + b"\0" for c in ICO_PALETTE)
+    # The header's height counts the colour bitmap and the mask together.
+    info = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 4, 0,
+                       len(xor) + len(mask), 0, 0, 16, 0)
+    image = info + palette + bytes(xor) + bytes(mask)
+    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack(
+        "<BBBBHHII", w % 256, h % 256, 16, 0, 1, 4, len(image), 6 + 16)
+    return directory + image
+
+
 def check_palette16(name, canvas):
     stray = canvas.colours() - PALETTE16 - {TRANSPARENT}
     if stray:
@@ -489,6 +561,15 @@ def write(path, text):
     # Fixed newline so the output is identical on every platform.
     with open(path, "w", encoding="ascii", newline="\n") as f:
         f.write(text)
+
+
+def write_binary(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# The sizes of the desktop's hicolor icon theme that get a PNG.
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 def main(argv):
@@ -506,6 +587,13 @@ def main(argv):
             check_palette16(name, canvas)
         write(os.path.join(out_dir, name + ".xpm"), xpm_text(name, canvas))
     write(os.path.join(out_dir, "blocks_icon.svg"), blocks_svg())
+    for size in HICOLOR_SIZES:
+        write_binary(os.path.join(out_dir, "blocks_icon_%d.png" % size),
+                     png_bytes(draw_blocks_icon_at(size)))
+    for name, canvas, _ in images:
+        if name.endswith("_icon"):
+            write_binary(os.path.join(out_dir, name + ".ico"),
+                         ico_bytes(canvas))
     return 0
 
 

@@ -1,14 +1,8 @@
 #include "programs/Descriptions.h"
+#include "programs/RunProgram.h"
 #include "snake/SnakeMainFrm.h"
-
-#include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    const tivaro::WindowDescription description = tivaro::SnakeWindow();
-    QApplication::setApplicationName(description.ApplicationTitle);
-    tivaro::SnakeMainFrm window(description);
-    window.show();
-    return app.exec();
+    return tivaro::RunProgram<tivaro::SnakeMainFrm>(argc, argv, tivaro::SnakeWindow());
 }
