@@ -157,8 +157,12 @@ TEST_F(BoxesWindow, StartButtonOpensTheMenuAtTheCursorAndEscapeChangesNothing)
 TEST_F(BoxesWindow, StartDealsFiveColoursHidesTheInstructionsAndPaints)
 {
     Game().GroupSize = 9;
+    Frm->activateWindow();
+    Frm->Memo1->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frm->Memo1->hasFocus(); }, 2000));
     Frm->EasyItem->trigger();
     EXPECT_FALSE(Frm->Memo1->isVisible());
+    EXPECT_FALSE(Frm->Memo1->hasFocus()); // its caret no longer blinks
     EXPECT_EQ(Game().ColourCount, 5);
     EXPECT_EQ(Random->Bounds.front(), 5); // the random colours are drawn from 5
     EXPECT_EQ(Game().GroupSize, 0);

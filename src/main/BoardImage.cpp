@@ -22,8 +22,28 @@ QImage& BoardImage::Surface()
         Image = QImage(pixels, QImage::Format_RGB32);
         Image.setDevicePixelRatio(ratio);
         Image.fill(Qt::white);
+        WhollyNew = true;
     }
     return Image;
+}
+
+void BoardImage::Present()
+{
+    WhollyNew = false;
+    update();
+}
+
+void BoardImage::Present(const QRegion& changedPixels)
+{
+    if (WhollyNew) {
+        Present();
+        return;
+    }
+    const qreal ratio = Image.devicePixelRatio();
+    QRegion changed;
+    for (const QRect& r : changedPixels)
+        changed += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
+    update(changed);
 }
 
 void BoardImage::paintEvent(QPaintEvent*)

@@ -17,7 +17,9 @@ public:
     // The bitmap as shown, null before the first drawing.
     const QImage& Bitmap() const { return Image; }
     // Shows what was painted on Surface().
-    void Present() { update(); }
+    void Present();
+    // The same, when only these bitmap pixels can differ from what is shown.
+    void Present(const QRegion& changedPixels);
 
 signals:
     void mousePressed(QPoint pixel, Qt::MouseButton button);
@@ -31,6 +33,7 @@ protected:
 private:
     QPoint ToPixel(QPointF position) const;
     QImage Image;
+    bool WhollyNew = true; // the bitmap was (re)made since it was last shown
 };
 
 // An image that reports clicks (press and release on it with the left button).

@@ -78,7 +78,9 @@ TMainFrm::TMainFrm(const WindowDescription& description, std::unique_ptr<RandomS
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, SkyBlue);
     Memo1->setPalette(memoPalette);
-    Memo1->setPlainText(QStringLiteral("游戏说明：消除所有的方块\n才算挑战成功，快快努力吧\n。"));
+    // Laid out only where it is ever seen: the text pulls in the CJK font.
+    if (Description.MemoVisible)
+        Memo1->setPlainText(QStringLiteral("游戏说明：消除所有的方块\n才算挑战成功，快快努力吧\n。"));
     Memo1->setVisible(Description.MemoVisible);
 
     // For screen readers; the board's description follows the game.
@@ -177,6 +179,8 @@ void TMainFrm::X3Click(QAction* sender)
 
 void TMainFrm::EasyItemClick()
 {
+    // Without the focus its caret stops blinking: no timer wakes an idle game.
+    Memo1->clearFocus();
     Memo1->hide();
     NewGame(ChosenColourCount());
 }

@@ -28,6 +28,7 @@ void SnakeMainFrm::GameSetup()
 void SnakeMainFrm::NewGame(int32_t)
 {
     Snake.NewSnakeGame();
+    GameJustStarted = true;
     DrawSnakeBoard();
     // start() would restart a running timer; a running game keeps its pace.
     if (!Timer1.isActive())
@@ -36,9 +37,26 @@ void SnakeMainFrm::NewGame(int32_t)
 
 void SnakeMainFrm::DrawSnakeBoard()
 {
-    Canvas canvas(MainImage->Surface());
+    QImage& surface = MainImage->Surface();
+    Canvas canvas(surface);
     tivaro::DrawSnakeBoard(canvas, Snake);
-    MainImage->Present();
+    // A step moves the head, the neck and the tail, and eating moves the
+    // food; every other cell keeps its colour. Only those go to the screen.
+    const std::array<CellPos, 4> cells{Snake.FoodCell, Snake.SnakeBody[1], Snake.SnakeBody[2],
+                                       Snake.SnakeBody[Snake.SnakeLength]};
+    if (GameJustStarted) {
+        MainImage->Present();
+    } else {
+        QRegion changed;
+        for (const auto& shown : {ShownCells, cells})
+            for (CellPos cell : shown) {
+                const PixelRect r = CellRect(Snake.BoardSize, cell, surface.width(), surface.height());
+                changed += QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+            }
+        MainImage->Present(changed);
+    }
+    GameJustStarted = false;
+    ShownCells = cells;
     MainImage->setAccessibleDescription(QStringLiteral("%1 × %2，蛇长 %3，得分 %4")
                                             .arg(Snake.BoardSize.Cols)
                                             .arg(Snake.BoardSize.Rows)

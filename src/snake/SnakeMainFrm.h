@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <array>
+
 #include <memory>
 
 namespace tivaro {
@@ -41,6 +43,11 @@ protected:
 
 private:
     void AppMessage(QObject* receiver, QEvent* event);
+
+    // The cells whose colour can change from one drawing to the next within
+    // a game: food, head, neck and tail, as last shown.
+    std::array<CellPos, 4> ShownCells{};
+    bool GameJustStarted = false;
 
     SnakeGame Snake;
 };
