@@ -74,14 +74,14 @@ struct Search {
 
 } // namespace
 
-std::optional<Cells> ReadCells(const QImage& picture, int32_t colours)
+std::optional<Cells> ReadCells(const QImage& picture, int32_t colours, QSize pixels)
 {
-    if (picture.size() != BoardPixels)
+    if (picture.size() != pixels)
         return std::nullopt;
     Cells cells{};
     for (int32_t c = 1; c <= Cols; ++c) {
         for (int32_t r = 1; r <= Rows; ++r) {
-            const QPoint centre = CellCentre({c, r});
+            const QPoint centre = CellCentre({c, r}, pixels);
             const QRgb shown = picture.pixel(centre) | 0xFF000000u;
             int32_t value = -1;
             if (shown == ToQRgb(White))
@@ -97,9 +97,9 @@ std::optional<Cells> ReadCells(const QImage& picture, int32_t colours)
     return cells;
 }
 
-QImage Render(const Cells& cells)
+QImage Render(const Cells& cells, QSize pixels)
 {
-    QImage image(BoardPixels, QImage::Format_RGB32);
+    QImage image(pixels, QImage::Format_RGB32);
     image.fill(Qt::magenta); // the drawing must cover every pixel
     Canvas canvas(image);
     DrawBlockBoard(canvas, GameOf(cells));
@@ -126,13 +126,13 @@ std::string Difference(const QImage& shown, const QImage& expected)
     return std::to_string(count) + " pixels differ, " + first.str();
 }
 
-QRect CellPixels(CellPos cell)
+QRect CellPixels(CellPos cell, QSize pixels)
 {
-    const PixelRect rect = CellRect({Cols, Rows}, cell, BoardPixels.width(), BoardPixels.height());
+    const PixelRect rect = CellRect({Cols, Rows}, cell, pixels.width(), pixels.height());
     return QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1));
 }
 
-QPoint CellCentre(CellPos cell) { return CellPixels(cell).center(); }
+QPoint CellCentre(CellPos cell, QSize pixels) { return CellPixels(cell, pixels).center(); }
 
 std::vector<Group> Groups(const Cells& cells)
 {

@@ -25,17 +25,18 @@ inline constexpr QSize BoardPixels{210, 336};
 // The cells of a board picture, by the colour at each cell's centre: white
 // is empty, else one of block colours 1..colours. None when a centre shows
 // anything else (the instructions panel, a half-drawn board).
-std::optional<Cells> ReadCells(const QImage& picture, int32_t colours);
+// pixels: the board image's size in device pixels, larger when scaled.
+std::optional<Cells> ReadCells(const QImage& picture, int32_t colours, QSize pixels = BoardPixels);
 
 // The picture DrawBlockBoard paints for these cells.
-QImage Render(const Cells& cells);
+QImage Render(const Cells& cells, QSize pixels = BoardPixels);
 
 // Empty when both pictures are equal, else what differs, for a message.
 std::string Difference(const QImage& shown, const QImage& expected);
 
 // A cell's pixels in the board image, and its middle.
-QRect CellPixels(CellPos cell);
-QPoint CellCentre(CellPos cell);
+QRect CellPixels(CellPos cell, QSize pixels = BoardPixels);
+QPoint CellCentre(CellPos cell, QSize pixels = BoardPixels);
 
 struct Group {
     CellPos Cell; // its first cell in column-by-column order

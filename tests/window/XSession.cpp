@@ -195,10 +195,17 @@ bool Process::Running()
 {
     if (Reaped)
         return false;
-    int status = 0;
-    if (waitpid(Id, &status, WNOHANG) == Id)
+    if (waitpid(Id, &WaitStatus, WNOHANG) == Id)
         Reaped = true;
     return !Reaped;
+}
+
+std::optional<int> Process::ExitCode()
+{
+    if (Running())
+        return std::nullopt;
+    const int status = WaitStatus;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 void Process::Stop()
@@ -208,8 +215,7 @@ void Process::Stop()
     kill(Id, SIGTERM);
     if (!WaitUntil([this] { return !Running(); }, 10s)) {
         kill(Id, SIGKILL);
-        int status = 0;
-        waitpid(Id, &status, 0);
+        waitpid(Id, &WaitStatus, 0);
         Reaped = true;
     }
 }
@@ -271,14 +277,15 @@ TempDir::~TempDir()
 
 // ---- XServer ----
 
-XServer::XServer()
+XServer::XServer(QSize screen)
 {
     // -displayfd: the server takes the first free display number itself and
     // writes it to us, so parallel servers never race for one.
     Pipe number;
     Server = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten",
-                                 "tcp", "-noreset"},
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                 std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24",
+                                 "-dpi", "96", "-nolisten", "tcp", "-noreset"},
         EnvChanges{}, Temp.Path() / "xvfb.log", number.Write);
     number.CloseWrite();
 
@@ -420,6 +427,28 @@ bool XServer::Visible(unsigned long window)
     return std::any_of(windows.begin(), windows.end(), [&](const TopWindow& w) { return w.Id == window; });
 }
 
+QString XServer::WindowName(unsigned long window)
+{
+    for (const TopWindow& w : VisibleTopWindows())
+        if (w.Id == window)
+            return w.Name;
+    return {};
+}
+
+void XServer::RequestClose(unsigned long window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(Connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(Connection, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    if (!XSendEvent(Connection, window, False, NoEventMask, &event))
+        Fail("cannot send WM_DELETE_WINDOW");
+    XSync(Connection, False);
+}
+
 CommandResult XServer::Xdotool(const std::vector<std::string>& args, std::chrono::milliseconds timeout)
 {
     std::vector<std::string> argv{"xdotool"};
@@ -472,30 +501,35 @@ namespace {
 int ProgramCount = 0;
 }
 
-Program::Program(XServer& server, const std::string& path, const QString& caption)
+Program::Program(XServer& server, const std::string& path, const QString& caption, const ProgramOptions& options)
     : Server(server), LogFile(server.Folder() / ("program-" + std::to_string(++ProgramCount) + ".log"))
 {
     const std::filesystem::path runtime = server.Folder() / "runtime";
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    // The real X platform at 96 dpi, whatever the calling environment says.
-    const EnvChanges env{{"DISPLAY", server.DisplayName()},
-                         {"QT_QPA_PLATFORM", "xcb"},
-                         {"XDG_RUNTIME_DIR", runtime.string()},
-                         {"NO_AT_BRIDGE", "1"},
-                         {"WAYLAND_DISPLAY", std::nullopt},
-                         {"QT_SCALE_FACTOR", std::nullopt},
-                         {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
-                         {"QT_ENABLE_HIGHDPI_SCALING", std::nullopt},
-                         {"QT_AUTO_SCREEN_SCALE_FACTOR", std::nullopt},
-                         {"QT_FONT_DPI", std::nullopt},
-                         {"QT_STYLE_OVERRIDE", std::nullopt},
-                         {"QT_QPA_PLATFORMTHEME", std::nullopt}};
-    Child = std::make_unique<Process>(std::vector<std::string>{path}, env, LogFile);
+    // The real X platform at 96 dpi, whatever the calling environment says;
+    // a test may then set its own (QT_SCALE_FACTOR for high DPI).
+    EnvChanges env{{"DISPLAY", server.DisplayName()},
+                   {"QT_QPA_PLATFORM", "xcb"},
+                   {"XDG_RUNTIME_DIR", runtime.string()},
+                   {"NO_AT_BRIDGE", "1"},
+                   {"WAYLAND_DISPLAY", std::nullopt},
+                   {"QT_SCALE_FACTOR", std::nullopt},
+                   {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
+                   {"QT_ENABLE_HIGHDPI_SCALING", std::nullopt},
+                   {"QT_AUTO_SCREEN_SCALE_FACTOR", std::nullopt},
+                   {"QT_FONT_DPI", std::nullopt},
+                   {"QT_STYLE_OVERRIDE", std::nullopt},
+                   {"QT_QPA_PLATFORMTHEME", std::nullopt}};
+    for (const auto& [key, value] : options.Env)
+        env[key] = value;
+    std::vector<std::string> argv = options.Wrapper;
+    argv.push_back(path);
+    Child = std::make_unique<Process>(argv, env, LogFile);
 
     // xdotool's --sync waits without end: our timeout ends it.
     const CommandResult found = server.Xdotool(
-        {"search", "--sync", "--onlyvisible", "--name", "^" + EscapeRegex(caption) + "$"});
+        {"search", "--sync", "--onlyvisible", "--name", "^" + EscapeRegex(caption) + "$"}, options.StartTimeout);
     std::istringstream ids(found.Output);
     if (found.ExitCode != 0 || !(ids >> Id))
         Fail("no window \"" + caption.toStdString() + "\" appeared; program log:\n" + Log());
@@ -518,6 +552,12 @@ Program::~Program()
     Child->Stop();
     // The server closes the window when it sees the connection go.
     WaitUntil([this] { return !Server.Visible(Id); });
+}
+
+std::optional<int> Program::WaitForExit(std::chrono::milliseconds timeout)
+{
+    WaitUntil([this] { return !Child->Running(); }, timeout);
+    return Child->ExitCode();
 }
 
 std::string Program::Log() const { return ReadFile(LogFile); }

@@ -50,10 +50,13 @@ public:
     bool Running();
     // SIGTERM, then SIGKILL if it has not ended within a grace period.
     void Stop();
+    // Once ended: its exit code, or minus the signal that ended it.
+    std::optional<int> ExitCode();
 
 private:
     pid_t Id = -1;
     bool Reaped = false;
+    int WaitStatus = 0;
 };
 
 struct CommandResult {
@@ -95,7 +98,8 @@ struct TopWindow {
 // Xvfb on the first free display, with a reading connection to it.
 class XServer {
 public:
-    XServer();
+    // screen: large enough for windows scaled up for high DPI.
+    explicit XServer(QSize screen = {1024, 768});
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -110,6 +114,10 @@ public:
     // Mapped windows directly under the root, bottom to top.
     std::vector<TopWindow> VisibleTopWindows();
     bool Visible(unsigned long window);
+    QString WindowName(unsigned long window);
+    // What a window manager sends when the user closes a window: a
+    // WM_DELETE_WINDOW client message (this xdotool has no windowclose).
+    void RequestClose(unsigned long window);
 
     // The player's hand, through xdotool (XTEST).
     void MoveTo(QPoint screen);
@@ -129,10 +137,16 @@ private:
     Display* Connection = nullptr;
 };
 
+struct ProgramOptions {
+    EnvChanges Env;                   // over the clean environment Program sets up
+    std::vector<std::string> Wrapper; // a command the program runs under (valgrind)
+    std::chrono::milliseconds StartTimeout = PatientTimeout; // for its window to show
+};
+
 // The program under test on the server, with its main window found.
 class Program {
 public:
-    Program(XServer& server, const std::string& path, const QString& caption);
+    Program(XServer& server, const std::string& path, const QString& caption, const ProgramOptions& options = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -141,6 +155,8 @@ public:
     QRect Rect() const { return Geometry; } // client area on the screen
     QPoint ToScreen(QPoint client) const { return Geometry.topLeft() + client; }
     bool Running() { return Child->Running(); }
+    // Its exit code once it has ended within the timeout (minus a signal).
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     std::string Log() const;
 
 private:
