@@ -2,6 +2,7 @@
 // mouse as a player would; every press is checked pixel by pixel against the
 // game model and the game's own drawing.
 #include "BoardPlay.h"
+#include "WindowSuite.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -75,17 +76,8 @@ struct Menu {
 
 } // namespace
 
-class BoxesWindow : public ::testing::Test {
+class BoxesWindow : public WindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            Server = std::make_unique<XServer>();
-        } catch (const std::exception& e) {
-            ServerError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { Server.reset(); }
 
     void SetUp() override
     {
@@ -93,13 +85,6 @@ protected:
         App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, Caption);
     }
 
-    void TearDown() override
-    {
-        if (HasFailure() && App)
-            std::cerr << "---- program " << (App->Running() ? "still running" : "ended") << ", its log:\n"
-                      << App->Log() << "----\n";
-        App.reset();
-    }
 
     QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
     QImage BoardShown() const { return Server->Grab(BoardRect()); }
@@ -291,9 +276,6 @@ protected:
         EXPECT_TRUE(Server->Grab(App->Rect()).save(path)) << path.toStdString();
     }
 
-    static inline std::unique_ptr<XServer> Server;
-    static inline std::string ServerError;
-    std::unique_ptr<Program> App;
 };
 
 TEST_F(BoxesWindow, StartMenuDealsAFiveColourBoardDrawnExactly)

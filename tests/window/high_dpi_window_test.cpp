@@ -3,6 +3,7 @@
 // pixel for pixel as the game's drawing paints an image of that size.
 #include "BoardPlay.h"
 #include "SnakePlay.h"
+#include "WindowSuite.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -25,32 +26,10 @@ ProgramOptions Doubled()
 
 } // namespace
 
-class HighDpiWindow : public ::testing::Test {
+class HighDpiWindow : public WindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            // Room for a window of 724 x 840 at (554, 164).
-            Server = std::make_unique<XServer>(QSize(1600, 1200));
-        } catch (const std::exception& e) {
-            ServerError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { Server.reset(); }
-
-    void SetUp() override { ASSERT_TRUE(Server) << ServerError; }
-
-    void TearDown() override
-    {
-        if (HasFailure() && App)
-            std::cerr << "---- program " << (App->Running() ? "still running" : "ended") << ", its log:\n"
-                      << App->Log() << "----\n";
-        App.reset();
-    }
-
-    static inline std::unique_ptr<XServer> Server;
-    static inline std::string ServerError;
-    std::unique_ptr<Program> App;
+    // Room for a window of 724 x 840 at (554, 164).
+    static void SetUpTestSuite() { StartServer(QSize(1600, 1200)); }
 };
 
 TEST_F(HighDpiWindow, BoxesBoardIsDrawnAtItsDevicePixelsAndPlayed)

@@ -3,6 +3,7 @@
 // every picture of the board read back and matched pixel by pixel against
 // the snake model and the game's own drawing.
 #include "SnakePlay.h"
+#include "WindowSuite.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -37,17 +38,8 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 } // namespace
 
-class SnakeWindow : public ::testing::Test {
+class SnakeWindow : public WindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            Server = std::make_unique<XServer>();
-        } catch (const std::exception& e) {
-            ServerError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { Server.reset(); }
 
     void SetUp() override
     {
@@ -58,11 +50,8 @@ protected:
 
     void TearDown() override
     {
-        if (HasFailure() && App)
-            std::cerr << "---- program " << (App->Running() ? "still running" : "ended") << ", its log:\n"
-                      << App->Log() << "----\n";
         Board.reset();
-        App.reset();
+        WindowSuite::TearDown();
     }
 
     // Follows a game to its game-over box; the board must then show the
@@ -105,9 +94,6 @@ protected:
         EXPECT_TRUE(Server->Grab(App->Rect()).save(path)) << path.toStdString();
     }
 
-    static inline std::unique_ptr<XServer> Server;
-    static inline std::string ServerError;
-    std::unique_ptr<Program> App;
     std::unique_ptr<SnakeBoard> Board;
 };
 

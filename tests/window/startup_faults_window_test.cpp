@@ -6,6 +6,7 @@
 #include "BoardPlay.h"
 #include "CompanionTestSupport.h"
 #include "SnakePlay.h"
+#include "WindowSuite.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -201,27 +202,10 @@ void ClearHomeAlternatives(EnvChanges& env)
 
 } // namespace
 
-class StartupFaults : public ::testing::Test {
+class StartupFaults : public WindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            Server = std::make_unique<XServer>();
-        } catch (const std::exception& e) {
-            ServerError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { Server.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(Server) << ServerError; }
 
-    void TearDown() override
-    {
-        if (HasFailure() && App)
-            std::cerr << "---- program " << (App->Running() ? "still running" : "ended") << ", its log:\n"
-                      << App->Log() << "----\n";
-        App.reset();
-    }
 
     void Start(const Game& game, EnvChanges env)
     {
@@ -270,9 +254,6 @@ protected:
         EXPECT_TRUE(App->Running());
     }
 
-    static inline std::unique_ptr<XServer> Server;
-    static inline std::string ServerError;
-    std::unique_ptr<Program> App;
 };
 
 class StartupFaultsIn : public StartupFaults,

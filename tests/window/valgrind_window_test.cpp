@@ -6,6 +6,7 @@
 // suppression files.
 #include "BoardPlay.h"
 #include "SnakePlay.h"
+#include "WindowSuite.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -164,27 +165,10 @@ bool WrongIfOurs(const std::string& kind)
 
 } // namespace
 
-class UnderValgrind : public ::testing::Test {
+class UnderValgrind : public WindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            Server = std::make_unique<XServer>();
-        } catch (const std::exception& e) {
-            ServerError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { Server.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(Server) << ServerError; }
 
-    void TearDown() override
-    {
-        if (HasFailure() && App)
-            std::cerr << "---- program " << (App->Running() ? "still running" : "ended") << ", its log:\n"
-                      << App->Log() << "----\n";
-        App.reset();
-    }
 
     void Start(const std::string& path, const QString& caption)
     {
@@ -244,10 +228,7 @@ protected:
         }
     }
 
-    static inline std::unique_ptr<XServer> Server;
-    static inline std::string ServerError;
     TempDir Dir;
-    std::unique_ptr<Program> App;
 };
 
 TEST_F(UnderValgrind, BoxesStartPlayQuit)
