@@ -1,5 +1,6 @@
 // Whole snake games played through calls, with the invariants checked after
 // every step.
+#include "SnakeAutopilot.h"
 #include "snake/SnakeGame.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <random>
 
 using namespace tivaro;
+using namespace tivaro::testing;
 
 namespace {
 
@@ -36,28 +38,6 @@ namespace {
 bool InLineOfTravel(CellPos cell, CellPos head, int32_t direction)
 {
     return (direction == HeadLeft || direction == HeadRight) ? cell.Row == head.Row : cell.Col == head.Col;
-}
-
-// The next cell on a cycle through all 256 cells: row 1 rightwards, then
-// columns 2..16 in a serpentine down to row 16, and back up column 1.
-CellPos NextOnCycle(CellPos p)
-{
-    if (p.Col == 1)
-        return p.Row > 1 ? CellPos{1, p.Row - 1} : CellPos{2, 1};
-    if (p.Row == 1 || p.Row % 2 == 1)
-        return p.Col < 16 ? CellPos{p.Col + 1, p.Row} : CellPos{16, p.Row + 1};
-    if (p.Col > 2 || p.Row == 16)
-        return {p.Col - 1, p.Row};
-    return {2, p.Row + 1};
-}
-
-ArrowKey KeyTowards(CellPos from, CellPos to)
-{
-    if (to.Col < from.Col)
-        return ArrowKey::Left;
-    if (to.Col > from.Col)
-        return ArrowKey::Right;
-    return to.Row < from.Row ? ArrowKey::Up : ArrowKey::Down;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // resident memory: it must not grow once warmed up. TIVARO_SOAK=full runs the
 // full counts; the default is a tenth of them.
 #include "ModalBoxes.h"
+#include "SnakeAutopilot.h"
 #include "boxes/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
 #include "snake/SnakeMainFrm.h"
@@ -36,24 +37,16 @@ int64_t ResidentKb()
     return resident * sysconf(_SC_PAGESIZE) / 1024;
 }
 
-// The next cell on a cycle through all 256 cells (row 1 rightwards, a
-// serpentine down columns 2..16, back up column 1): following it never dies.
-CellPos NextOnCycle(CellPos p)
+// The autopilot's arrow as the key a player presses.
+Qt::Key QtKey(ArrowKey key)
 {
-    if (p.Col == 1)
-        return p.Row > 1 ? CellPos{1, p.Row - 1} : CellPos{2, 1};
-    if (p.Row == 1 || p.Row % 2 == 1)
-        return p.Col < 16 ? CellPos{p.Col + 1, p.Row} : CellPos{16, p.Row + 1};
-    if (p.Col > 2 || p.Row == 16)
-        return {p.Col - 1, p.Row};
-    return {2, p.Row + 1};
-}
-
-Qt::Key KeyTowards(CellPos from, CellPos to)
-{
-    if (to.Col != from.Col)
-        return to.Col < from.Col ? Qt::Key_Left : Qt::Key_Right;
-    return to.Row < from.Row ? Qt::Key_Up : Qt::Key_Down;
+    switch (key) {
+    case ArrowKey::Left: return Qt::Key_Left;
+    case ArrowKey::Up: return Qt::Key_Up;
+    case ArrowKey::Right: return Qt::Key_Right;
+    case ArrowKey::Down: return Qt::Key_Down;
+    }
+    return Qt::Key_unknown;
 }
 
 } // namespace
@@ -73,7 +66,7 @@ TEST(Soak, SnakeTicksWithAnAutopilotHoldMemorySteady)
         if (i == ticks / 10)
             warm = ResidentKb();
         const CellPos head = frm.Game().SnakeBody[1];
-        QTest::keyClick(frm.windowHandle(), KeyTowards(head, NextOnCycle(head)));
+        QTest::keyClick(frm.windowHandle(), QtKey(KeyTowards(head, NextOnCycle(head))));
         frm.Timer1Timer();
         if (boxes.Boxes.size() > static_cast<size_t>(games)) {
             ++games; // the board filled up: a new game
