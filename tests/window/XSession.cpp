@@ -427,6 +427,15 @@ bool XServer::Visible(unsigned long window)
     return std::any_of(windows.begin(), windows.end(), [&](const TopWindow& w) { return w.Id == window; });
 }
 
+std::vector<TopWindow> XServer::Popups()
+{
+    std::vector<TopWindow> popups;
+    for (const TopWindow& w : VisibleTopWindows())
+        if (w.OverrideRedirect && w.Rect.width() > 8 && w.Rect.height() > 8)
+            popups.push_back(w);
+    return popups;
+}
+
 QString XServer::WindowName(unsigned long window)
 {
     for (const TopWindow& w : VisibleTopWindows())

@@ -114,6 +114,8 @@ public:
     // Mapped windows directly under the root, bottom to top.
     std::vector<TopWindow> VisibleTopWindows();
     bool Visible(unsigned long window);
+    // Visible menus: override-redirect windows larger than a tooltip's shadow.
+    std::vector<TopWindow> Popups();
     QString WindowName(unsigned long window);
     // What a window manager sends when the user closes a window: a
     // WM_DELETE_WINDOW client message (this xdotool has no windowclose).

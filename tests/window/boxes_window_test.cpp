@@ -90,14 +90,7 @@ protected:
     QImage BoardShown() const { return Server->Grab(BoardRect()); }
     QPoint OnScreen(CellPos cell) const { return App->ToScreen(BoardOrigin + CellCentre(cell)); }
 
-    std::vector<TopWindow> Popups() const
-    {
-        std::vector<TopWindow> popups;
-        for (const TopWindow& w : Server->VisibleTopWindows())
-            if (w.OverrideRedirect && w.Rect.width() > 8 && w.Rect.height() > 8)
-                popups.push_back(w);
-        return popups;
-    }
+    std::vector<TopWindow> Popups() const { return Server->Popups(); }
 
     // A message box is a new ordinary window with the application's title.
     std::optional<TopWindow> MessageBox() const

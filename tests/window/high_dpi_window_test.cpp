@@ -41,12 +41,7 @@ TEST_F(HighDpiWindow, BoxesBoardIsDrawnAtItsDevicePixelsAndPlayed)
 
     // The start menu's first item, by the keyboard: its rows are scaled too.
     Server->Click(App->ToScreen(QPoint(168 + 11, 16 + 11) * Scale));
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const TopWindow& w : Server->VisibleTopWindows())
-            if (w.OverrideRedirect && w.Rect.width() > 8 && w.Rect.height() > 8)
-                return true;
-        return false;
-    })) << "no start menu";
+    ASSERT_TRUE(WaitUntil([&] { return !Server->Popups().empty(); })) << "no start menu";
     Server->Xdotool({"key", "Down", "Return"});
 
     std::optional<Cells> cells;

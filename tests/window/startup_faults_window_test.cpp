@@ -240,12 +240,7 @@ protected:
             board.WaitForStart(before);
         } else {
             Server->Click(App->ToScreen(StartButton.center()));
-            ASSERT_TRUE(WaitUntil([&] {
-                for (const TopWindow& w : Server->VisibleTopWindows())
-                    if (w.OverrideRedirect && w.Rect.width() > 8 && w.Rect.height() > 8)
-                        return true;
-                return false;
-            })) << "no start menu";
+            ASSERT_TRUE(WaitUntil([&] { return !Server->Popups().empty(); })) << "no start menu";
             Server->Xdotool({"key", "Down", "Return"});
             const QRect board(App->ToScreen(BoardOrigin), BoardPixels);
             EXPECT_TRUE(WaitUntil([&] { return ReadCells(Server->Grab(board), MaxColours).has_value(); }))

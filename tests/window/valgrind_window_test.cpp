@@ -187,13 +187,7 @@ protected:
 
     std::filesystem::path Xml() const { return Dir.Path() / "memcheck.xml"; }
 
-    bool AnyPopup()
-    {
-        for (const TopWindow& w : Server->VisibleTopWindows())
-            if (w.OverrideRedirect && w.Rect.width() > 8 && w.Rect.height() > 8)
-                return true;
-        return false;
-    }
+    bool AnyPopup() { return !Server->Popups().empty(); }
 
     // Closed as by the window manager: the program leaves its event loop.
     void CloseAndCheck()
