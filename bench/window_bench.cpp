@@ -1,10 +1,10 @@
 // Time per event of the windows' handlers, headless: a press and a hover in
 // TivaroBoxes, a tick in TivaroSnake, and the board drawings.
 #include "boxes/BoxesDrawing.h"
-#include "boxes/BoxesMainFrm.h"
+#include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
 #include "snake/SnakeDrawing.h"
-#include "snake/SnakeMainFrm.h"
+#include "qt/SnakeMainFrm.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

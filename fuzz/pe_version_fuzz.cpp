@@ -1,5 +1,5 @@
 // Any file may sit where the companion's executable is registered.
-#include "main/companion/Companion.h"
+#include "shell/companion/Companion.h"
 
 #include <cstddef>
 #include <cstdint>

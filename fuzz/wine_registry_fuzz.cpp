@@ -1,5 +1,5 @@
 // Any text may stand in a prefix's system.reg.
-#include "main/companion/WinePrefix.h"
+#include "shell/companion/WinePrefix.h"
 
 #include <cstddef>
 #include <cstdint>

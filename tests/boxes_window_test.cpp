@@ -2,7 +2,7 @@
 #include "BoardPictures.h"
 #include "ModalBoxes.h"
 #include "boxes/BoxesDrawing.h"
-#include "boxes/BoxesMainFrm.h"
+#include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "main/Canvas.h"
+#include "shell/Canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What a player on a desktop relies on beyond the game: every text renders
 // with the fonts the program asks for, and assistive technology can name
 // every control and read the board.
-#include "boxes/BoxesMainFrm.h"
+#include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
-#include "snake/SnakeMainFrm.h"
+#include "qt/SnakeMainFrm.h"
 
 #include "PublisherSettings.h"
 

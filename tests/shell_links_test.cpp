@@ -1,6 +1,6 @@
 // The publisher links and the promotion button of the shared window.
 #include "CompanionTestSupport.h"
-#include "boxes/BoxesMainFrm.h"
+#include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
 
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "ModalBoxes.h"
 #include "programs/Descriptions.h"
 #include "snake/SnakeDrawing.h"
-#include "snake/SnakeMainFrm.h"
+#include "qt/SnakeMainFrm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

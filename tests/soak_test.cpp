@@ -3,9 +3,9 @@
 // full counts; the default is a tenth of them.
 #include "ModalBoxes.h"
 #include "SnakeAutopilot.h"
-#include "boxes/BoxesMainFrm.h"
+#include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
-#include "snake/SnakeMainFrm.h"
+#include "qt/SnakeMainFrm.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 #include "boxes/BoxesGame.h"
-#include "main/Canvas.h"
+#include "shell/Canvas.h"
 
 namespace tivaro {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The two programs' windows.
-#include "main/MainFrm.h"
+#include "qt/MainFrm.h"
 
 namespace tivaro {
 

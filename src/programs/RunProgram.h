@@ -1,7 +1,7 @@
 #pragma once
 // A program's start: the application and its title, the main window with its
 // creation steps, then the event loop until the window closes.
-#include "main/MainFrm.h"
+#include "qt/MainFrm.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "boxes/BoxesMainFrm.h"
+#include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
 #include "programs/RunProgram.h"
 

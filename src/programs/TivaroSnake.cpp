@@ -1,6 +1,6 @@
 #include "programs/Descriptions.h"
 #include "programs/RunProgram.h"
-#include "snake/SnakeMainFrm.h"
+#include "qt/SnakeMainFrm.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "main/Canvas.h"
+#include "shell/Canvas.h"
 #include "snake/SnakeGame.h"
 
 namespace tivaro {

@@ -1,6 +1,6 @@
 #include "CompanionTestSupport.h"
-#include "main/companion/Companion.h"
-#include "main/companion/WinePrefix.h"
+#include "shell/companion/Companion.h"
+#include "shell/companion/WinePrefix.h"
 
 #include <gtest/gtest.h>
 

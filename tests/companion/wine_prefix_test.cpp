@@ -1,5 +1,5 @@
 #include "CompanionTestSupport.h"
-#include "main/companion/WinePrefix.h"
+#include "shell/companion/WinePrefix.h"
 
 #include <gtest/gtest.h>
 

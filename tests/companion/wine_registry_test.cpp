@@ -1,7 +1,7 @@
 // Value lines below are copied from what Wine 8 writes for `wine reg add` and
 // for values set through the registry API.
 #include "CompanionTestSupport.h"
-#include "main/companion/Companion.h"
+#include "shell/companion/Companion.h"
 
 #include <gtest/gtest.h>
 

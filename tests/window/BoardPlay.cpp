@@ -1,7 +1,7 @@
 #include "BoardPlay.h"
 
 #include "boxes/BoxesDrawing.h"
-#include "main/Canvas.h"
+#include "shell/Canvas.h"
 
 #include <algorithm>
 #include <iomanip>

@@ -1,7 +1,7 @@
 #include "SnakePlay.h"
 
 #include "BoardPlay.h"
-#include "main/Canvas.h"
+#include "shell/Canvas.h"
 #include "snake/SnakeDrawing.h"
 
 #include <algorithm>

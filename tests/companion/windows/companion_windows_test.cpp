@@ -5,8 +5,8 @@
 //       registry read on a scratch key holding each kind of value
 //   companion_windows_test present <0|1> <expected path>
 //       KestrovaPath and KestrovaPresent on the real key, as ./run set it
-#include "main/companion/Companion.h"
-#include "main/companion/WindowsRegistry.h"
+#include "shell/companion/Companion.h"
+#include "shell/companion/WindowsRegistry.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "PublisherSettings.h"
 #include "Resources.h"
-#include "main/companion/Companion.h"
+#include "shell/companion/Companion.h"
 
 #include <QApplication>
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 // The companion check off Windows, where a Windows program can only be
 // installed in a Wine prefix: the registry is prefix/system.reg and drive
 // letters are folders of the prefix.
-#include "main/companion/WinePrefix.h"
+#include "shell/companion/WinePrefix.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // files: every read is checked against the image, offsets are 64-bit so sums
 // cannot wrap, and the resource tree is walked exactly three levels deep
 // (type, name, language), so a directory that points back at itself ends.
-#include "main/companion/Companion.h"
+#include "shell/companion/Companion.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The companion check on Windows: the registry and the system's version API.
-#include "main/companion/Companion.h"
-#include "main/companion/Text.h"
-#include "main/companion/WindowsRegistry.h"
+#include "shell/companion/Companion.h"
+#include "shell/companion/Text.h"
+#include "shell/companion/WindowsRegistry.h"
 
 #include <windows.h>
 

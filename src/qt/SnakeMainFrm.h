@@ -2,7 +2,7 @@
 // TivaroSnake's window: the shell with the snake game, stepped by a timer and
 // turned with the arrow keys.
 #include "common/Random.h"
-#include "main/MainFrm.h"
+#include "qt/MainFrm.h"
 #include "snake/SnakeGame.h"
 
 #include <QTimer>

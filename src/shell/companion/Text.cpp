@@ -1,4 +1,4 @@
-#include "main/companion/Text.h"
+#include "shell/companion/Text.h"
 
 namespace tivaro::companion {
 

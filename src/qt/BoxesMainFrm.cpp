@@ -1,6 +1,6 @@
 #include "BoxesMainFrm.h"
 
-#include "BoxesDrawing.h"
+#include "boxes/BoxesDrawing.h"
 
 namespace tivaro {
 

@@ -2,7 +2,7 @@
 // The companion check off Windows: Kestrova lives in a Wine prefix. The
 // no-argument functions of Companion.h use the prefix named by the
 // environment; these take the prefix folder, so tests can choose it.
-#include "main/companion/Companion.h"
+#include "shell/companion/Companion.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "SnakeMainFrm.h"
 
-#include "SnakeDrawing.h"
+#include "snake/SnakeDrawing.h"
 
 #include <QApplication>
 #include <QKeyEvent>

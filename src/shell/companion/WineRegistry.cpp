@@ -3,8 +3,8 @@
 // C-like escapes, UTF-16 code units as \xHHHH, binary data as comma-separated
 // hex bytes continued over lines ending in a backslash. A string value Wine
 // could not store as a terminated string is written as hex(1) or hex(2).
-#include "main/companion/Companion.h"
-#include "main/companion/Text.h"
+#include "shell/companion/Companion.h"
+#include "shell/companion/Text.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // TivaroBoxes' window: the shell with the block game played by mouse.
 #include "boxes/BoxesGame.h"
 #include "common/Random.h"
-#include "main/MainFrm.h"
+#include "qt/MainFrm.h"
 
 #include <memory>
 
