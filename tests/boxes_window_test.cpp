@@ -1,4 +1,5 @@
 // TivaroBoxes' window driven with real Qt events, headless.
+#include "qt/QtPixels.h"
 #include "BoardPictures.h"
 #include "ModalBoxes.h"
 #include "boxes/BoxesDrawing.h"
@@ -59,7 +60,7 @@ protected:
     {
         const QImage& shown = Frm->MainImage->Bitmap();
         QImage expected(shown.size(), QImage::Format_RGB32);
-        Canvas canvas(expected);
+        Canvas canvas(PixelsOf(expected));
         DrawBlockBoard(canvas, Game());
         if (shown.convertToFormat(QImage::Format_RGB32) == expected)
             return ::testing::AssertionSuccess();
@@ -192,16 +193,24 @@ TEST_F(BoxesWindow, ChoosingAColourCountChecksItAndStartsAGameWithIt)
     EXPECT_EQ(Game().ColourCount, 3);
 }
 
-TEST_F(BoxesWindow, EveryMouseButtonRemovesTheGroupAndRepaints)
+TEST_F(BoxesWindow, LeftRightAndMiddleButtonsPlayTheExtraButtonsDoNothing)
 {
-    for (Qt::MouseButton button :
-         {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton, Qt::ExtraButton4}) {
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         Show({"11", "23", "23"});
         Scribble();
         Press({1, 16}, button);
         EXPECT_EQ(Picture(Game(), 3), (std::vector<std::string>{".1........", ".3........", "13........"}))
             << button;
         EXPECT_TRUE(ShowsTheBoard());
+    }
+    // Back, forward and the like: not even a repaint.
+    for (Qt::MouseButton button : {Qt::BackButton, Qt::ForwardButton, Qt::ExtraButton4}) {
+        Show({"11", "23", "23"});
+        Scribble();
+        Press({1, 16}, button);
+        EXPECT_EQ(Picture(Game(), 3), (std::vector<std::string>{"11........", "23........", "23........"}))
+            << button;
+        EXPECT_EQ(Frm->MainImage->Bitmap().pixel(5, 5), QColor(Qt::magenta).rgb()) << button;
     }
 }
 
