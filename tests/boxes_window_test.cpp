@@ -193,6 +193,19 @@ TEST_F(BoxesWindow, ChoosingAColourCountChecksItAndStartsAGameWithIt)
     EXPECT_EQ(Game().ColourCount, 3);
 }
 
+TEST_F(BoxesWindow, CaptionsWithAcceleratorMarksStillDealTheChosenCount)
+{
+    // What KDE's platform theme makes of the captions at run time.
+    for (QAction* item : Frm->ColourItems)
+        item->setText("&" + item->text());
+    for (int32_t count = 2; count <= 9; ++count) {
+        Frm->ColourItems[count - 2]->trigger();
+        EXPECT_EQ(Game().ColourCount, count);
+        EXPECT_EQ(Frm->ChosenColourCount(), count);
+        EXPECT_TRUE(Frm->ColourItems[count - 2]->isChecked());
+    }
+}
+
 TEST_F(BoxesWindow, LeftRightAndMiddleButtonsPlayTheExtraButtonsDoNothing)
 {
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {

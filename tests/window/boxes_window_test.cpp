@@ -384,6 +384,19 @@ TEST_F(BoxesWindow, PointerIsAHandExactlyOverRemovableGroups)
     EXPECT_TRUE(WaitUntil([&] { return Server->Cursor() == arrow; })) << "after the press";
 }
 
+TEST_F(BoxesWindow, TheBackAndForwardButtonsLeaveTheBoardAlone)
+{
+    const Cells cells = StartGame(5);
+    const std::vector<Group> groups = Groups(cells);
+    ASSERT_FALSE(groups.empty());
+    for (int button : {8, 9})
+        Server->Click(OnScreen(groups.front().Cell), button);
+    // The start menu opening shows the presses before it were handled.
+    OpenStartMenu();
+    CloseMenus();
+    ExpectBoardShows(cells, "the back or forward button");
+}
+
 TEST_F(BoxesWindow, ADoubleClickIsTwoPresses)
 {
     // A cell that lies in a group after one press and after two: a third
