@@ -332,6 +332,22 @@ TEST_F(BoxesWindow, TheWindowShowsItsBackgroundLogoAndGlyphs)
         SaveForInspection(client, "window");
 }
 
+TEST_F(BoxesWindow, TooltipsShowAndThePromotionsRunsOverSeveralLines)
+{
+    std::vector<TopWindow> tips;
+    Server->Click(App->ToScreen(Background)); // Qt shows tooltips in the active window only
+    Server->MoveTo(App->ToScreen(StarSBCentre));
+    ASSERT_TRUE(WaitUntil([&] { return !(tips = Popups()).empty(); })) << "no tooltip over the start button";
+    const int oneLine = tips.front().Rect.height();
+    Server->MoveTo(App->ToScreen({192 + 11, 16 + 11}));
+    EXPECT_TRUE(WaitUntil([&] {
+        tips = Popups();
+        return !tips.empty() && tips.front().Rect.height() > 3 * oneLine;
+    })) << "the promotion's tooltip is not several lines high";
+    Server->MoveTo({5, 5});
+    EXPECT_TRUE(WaitUntil([&] { return Popups().empty(); })) << "the tooltip stays after the pointer left";
+}
+
 TEST_F(BoxesWindow, EachColourCountDealsItsColoursAndEveryButtonPlays)
 {
     std::optional<Cells> previous;

@@ -1,13 +1,18 @@
-// The Windows programs under Wine with the companion registered in the
-// prefix, or half registered, or not at all: the promotion button shows
-// exactly when no qualifying companion is found, and the game plays on.
+// The Windows programs' links to the publisher under Wine: with the companion
+// registered in the prefix, or half registered, or not at all, the promotion
+// button shows exactly when no qualifying companion is found, and the game
+// plays on; the logo hands its page to the desktop's browser.
 #include "FrontEnd.h"
+#include "PublisherSettings.h"
 #include "BoardPlay.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 using namespace tivaro;
 using namespace tivaro::window;
@@ -18,6 +23,7 @@ namespace {
 constexpr QRgb SkyBlue = qRgb(166, 202, 240);
 const QRect PromotionButton(192, 16, 23, 22);
 const QPoint StartButton(168 + 11, 16 + 11);
+const QPoint LogoCentre(72, 27);
 const std::string AppPaths = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\Kestrova.exe)";
 
 bool AllSkyBlue(const QImage& image)
@@ -89,3 +95,33 @@ TEST_P(Win32Companion, ThePromotionButtonShowsExactlyWhenNoneQualifiesAndTheGame
 
 INSTANTIATE_TEST_SUITE_P(All, Win32Companion, ::testing::ValuesIn(Registrations),
                          [](const auto& param) { return std::string(param.param.Name); });
+
+class Win32Links : public FrontEndSuite {};
+
+TEST_F(Win32Links, TheLogoHandsItsPageToTheBrowserOnceForADoubleClick)
+{
+    // Wine passes web addresses to the host's browser: a logger here.
+    const fs::path calls = Prefix->Path().parent_path() / "browser-calls";
+    const fs::path browser = Prefix->Path().parent_path() / "browser";
+    std::ofstream(browser) << "#!/bin/sh\necho \"$*\" >> '" << calls.string() << "'\n";
+    fs::permissions(browser, fs::perms::owner_all);
+    Prefix->AddRegistry({R"(HKCU\Software\Wine\WineBrowser)", "/v", "Browsers", "/t", "REG_SZ", "/d", browser.string(),
+                         "/f"});
+    auto opened = [&] {
+        std::ifstream in(calls);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+
+    App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"));
+    Server->DoubleClick(App->ToScreen(LogoCentre));
+    EXPECT_TRUE(WaitUntil([&] { return !opened().empty(); })) << "no page opened";
+    // A single click after it: once its page is handed on, whatever the
+    // double click did is done too.
+    Server->Click(App->ToScreen(LogoCentre));
+    EXPECT_TRUE(WaitUntil([&] { return opened().size() >= 2; }));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(opened(), (std::vector<std::string>{HomePageAddress, HomePageAddress}));
+}
