@@ -27,17 +27,6 @@ void RegisterOnce(HINSTANCE instance, const wchar_t* name, WNDPROC proc)
     RegisterClassExW(&wc);
 }
 
-template <class Control>
-Control* From(HWND window, UINT message, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<Control*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        return self;
-    }
-    return reinterpret_cast<Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
 BITMAPINFO TopDown32(int32_t width, int32_t height)
 {
     BITMAPINFO info{};
@@ -165,15 +154,6 @@ void BoardImage::SetCursor(BoardCursor cursor)
     ::SetCursor(Cursor);
 }
 
-LRESULT CALLBACK BoardImage::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    BoardImage* self = From<BoardImage>(window, message, lParam);
-    if (!self)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCCREATE)
-        self->Window = window;
-    return self->OnMessage(message, wParam, lParam);
-}
 
 void BoardImage::Pressed(MouseButton button, LPARAM lParam)
 {
@@ -248,15 +228,6 @@ SpeedButton::SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, P
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
 }
 
-LRESULT CALLBACK SpeedButton::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    SpeedButton* self = From<SpeedButton>(window, message, lParam);
-    if (!self)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCCREATE)
-        self->Window = window;
-    return self->OnMessage(message, wParam, lParam);
-}
 
 LRESULT SpeedButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {

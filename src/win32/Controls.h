@@ -31,10 +31,33 @@ Picture Resized(const Picture& picture, RECT part, int32_t width, int32_t height
 // A 32-bit top-down DIB section holding the picture; nullptr on failure.
 HBITMAP ToBitmap(const Picture& picture);
 
+// A window class of our own whose messages go to a C++ object: the one
+// passed as the creation parameter.
+template <class Control>
+class OwnWindow {
+protected:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        Control* self = nullptr;
+        if (message == WM_NCCREATE) {
+            self = static_cast<Control*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+            self->Window = window;
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        } else {
+            self = reinterpret_cast<Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        }
+        return self ? self->OnMessage(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND Window = nullptr;
+};
+
 // A child window that keeps the bitmap the game paints on, shows it, and
 // reports presses and moves in its pixels. Moves keep coming while a button
 // pressed on it is held, also off the window.
-class BoardImage {
+class BoardImage : private OwnWindow<BoardImage> {
+    friend OwnWindow<BoardImage>;
+
 public:
     BoardImage(HINSTANCE instance, HWND parent, RECT bounds, HBRUSH background);
     ~BoardImage();
@@ -53,12 +76,10 @@ public:
     std::function<void(int32_t x, int32_t y)> MouseMove;
 
 private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
     void Pressed(MouseButton button, LPARAM lParam);
 
-    HWND Window = nullptr;
     HBRUSH Background;
     HBITMAP Bitmap = nullptr;
     void* Bits = nullptr;
@@ -71,19 +92,19 @@ private:
 // the mouse is over it, a sunken one while it is held. It never takes the
 // focus. A click (press and release on it) sends the parent WM_COMMAND with
 // its id and BN_CLICKED.
-class SpeedButton {
+class SpeedButton : private OwnWindow<SpeedButton> {
+    friend OwnWindow<SpeedButton>;
+
 public:
     SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, Picture glyph, uint32_t transparent,
                 HBRUSH background);
     HWND Handle() const { return Window; }
 
 private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
     void SetHot(bool hot);
 
-    HWND Window = nullptr;
     int Id;
     Picture Glyph;
     uint32_t Transparent;

@@ -229,21 +229,6 @@ void TMainFrm::Show(int showCommand)
         SetFocus(Memo1);
 }
 
-LRESULT CALLBACK TMainFrm::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    TMainFrm* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<TMainFrm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->Window = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<TMainFrm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    }
-    if (!self)
-        return DefWindowProcW(window, message, wParam, lParam);
-    return self->OnMessage(message, wParam, lParam);
-}
-
 bool TMainFrm::OnGameMessage(UINT, WPARAM, LPARAM) { return false; }
 
 LRESULT TMainFrm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)

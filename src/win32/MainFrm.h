@@ -16,7 +16,9 @@
 
 namespace tivaro::win32 {
 
-class TMainFrm : public ShellView {
+class TMainFrm : public ShellView, protected OwnWindow<TMainFrm> {
+    friend OwnWindow<TMainFrm>;
+
 public:
     TMainFrm(HINSTANCE instance, const WindowDescription& description);
     ~TMainFrm() override;
@@ -54,7 +56,6 @@ protected:
 
     const WindowDescription Description;
     HINSTANCE Instance;
-    HWND Window = nullptr;
     std::unique_ptr<BoardImage> MainImage;
     HWND LogoImage = nullptr;
     std::unique_ptr<SpeedButton> KestrovaSB;
@@ -65,7 +66,6 @@ protected:
     HMENU SpliteXItem = nullptr;
 
 private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int code);
     void CreateControls();

@@ -6,7 +6,7 @@
 #include "WindowSuite.h"
 #include "XSession.h"
 #if defined(TIVARO_WIN32_FRONT_END)
-#include "WinePrefix.h"
+#include "WineSuite.h"
 #endif
 
 #include <QPoint>
@@ -23,37 +23,10 @@ namespace tivaro::window {
 
 #if defined(TIVARO_WIN32_FRONT_END)
 
-class FrontEndSuite : public WindowSuite {
+class FrontEndSuite : public WineSuite {
 protected:
     static constexpr bool Win32 = true;
     static constexpr const char* Name = "win32";
-
-    static void StartSuite(QSize screen = {1024, 768})
-    {
-        StartServer(screen);
-        if (!Server)
-            return;
-        try {
-            Prefix = std::make_unique<WinePrefix>(*Server, TIVARO_WINE_LAUNCHER);
-        } catch (const std::exception& e) {
-            PrefixError = e.what();
-        }
-    }
-    static void SetUpTestSuite() { StartSuite(); }
-    static void TearDownTestSuite()
-    {
-        if (Prefix) {
-            const std::string problems = Prefix->End();
-            Prefix.reset();
-            EXPECT_EQ(problems, "") << "the Wine prefix did not end cleanly";
-        }
-        WindowSuite::TearDownTestSuite();
-    }
-    void SetUp() override
-    {
-        WindowSuite::SetUp();
-        ASSERT_TRUE(Prefix) << PrefixError;
-    }
 
     // At scale 2 the screen has 192 dots per inch, as the prefix tells it.
     std::unique_ptr<Program> StartProgram(const std::string& path, const QString& caption, int scale = 1)
@@ -83,8 +56,6 @@ protected:
     // draws no frame but puts the client where its own frame would end.
     static QPoint ClientOrigin(int scale = 1) { return scale == 1 ? QPoint(281, 105) : QPoint(282, 124); }
 
-    static inline std::unique_ptr<WinePrefix> Prefix;
-    static inline std::string PrefixError;
 };
 
 #else

@@ -14,9 +14,10 @@ namespace tivaro::window {
 
 class WineSuite : public WindowSuite {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { StartSuite(); }
+    static void StartSuite(QSize screen = {1024, 768})
     {
-        StartServer();
+        StartServer(screen);
         if (!Server)
             return;
         try {
