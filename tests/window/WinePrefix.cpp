@@ -1,0 +1,313 @@
+#include "WinePrefix.h"
+
+#include <QString>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tivaro::window {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Describe(const CommandResult& result)
+{
+    return result.ExitCode < 0 ? std::string("timed out") : "exit " + std::to_string(result.ExitCode);
+}
+
+// What `reg export` quotes: \\ and \" escaped.
+std::string Unescape(const std::string& text, size_t& pos)
+{
+    std::string out;
+    for (++pos; pos < text.size() && text[pos] != '"'; ++pos) {
+        if (text[pos] == '\\' && pos + 1 < text.size())
+            ++pos;
+        out += text[pos];
+    }
+    if (pos >= text.size())
+        Fail("unterminated text in a registry export: " + text);
+    ++pos;
+    return out;
+}
+
+} // namespace
+
+RegistryExport ParseRegistryExport(const std::string& bytes)
+{
+    std::string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        std::u16string units((bytes.size() - 2) / 2, u'\0');
+        std::memcpy(units.data(), bytes.data() + 2, units.size() * 2); // little-endian, as is this machine
+        text = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
+    } else {
+        text = bytes;
+    }
+
+    // Long hex values go on over lines that end in a backslash.
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string pending;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos) {
+            pending += line.substr(0, line.size() - 1);
+            continue;
+        }
+        lines.push_back(pending + line);
+        pending.clear();
+    }
+
+    RegistryExport keys;
+    RegistryValues* current = nullptr;
+    for (const std::string& raw : lines) {
+        const std::string line = raw.substr(0, raw.find_last_not_of(" \t") + 1);
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.starts_with("Windows Registry Editor") || line.starts_with("REGEDIT"))
+            continue;
+        if (line[start] == '[') {
+            if (line.back() != ']')
+                Fail("bad key line in a registry export: " + line);
+            current = &keys[line.substr(start + 1, line.size() - start - 2)];
+            continue;
+        }
+        if (!current)
+            Fail("a value before any key in a registry export: " + line);
+        size_t pos = start;
+        std::string name;
+        if (line[pos] == '@')
+            ++pos;
+        else if (line[pos] == '"')
+            name = Unescape(line, pos);
+        else
+            Fail("bad value line in a registry export: " + line);
+        if (pos >= line.size() || line[pos] != '=')
+            Fail("bad value line in a registry export: " + line);
+        ++pos;
+        RegistryValue value;
+        if (pos < line.size() && line[pos] == '"') {
+            value.Type = RegistryValue::Kind::String;
+            value.Text = Unescape(line, pos);
+        } else if (line.compare(pos, 6, "dword:") == 0) {
+            value.Type = RegistryValue::Kind::Dword;
+            value.Dword = static_cast<uint32_t>(std::stoul(line.substr(pos + 6), nullptr, 16));
+        } else {
+            value.Text = line.substr(pos);
+        }
+        (*current)[name] = value;
+    }
+    return keys;
+}
+
+// ---- WinePrefix ----
+
+WinePrefix::WinePrefix(XServer& server, fs::path launcher, fs::path parent)
+    : Server(server), Launcher(std::move(launcher))
+{
+    if (parent.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        parent = tmp && *tmp ? tmp : "/tmp";
+    }
+    std::string pattern = (parent / "tivaro-wine-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        Fail("cannot make a Wine prefix in " + parent.string() + ": " + std::strerror(errno) +
+             " (it needs a writable folder: set TMPDIR)");
+    Root = pattern;
+    Folder = Root / "prefix";
+    // wineserver makes its socket folder under TMPDIR: inside ours, it goes
+    // with the prefix.
+    std::error_code error;
+    fs::create_directory(Root / "tmp", error);
+    if (error) {
+        fs::remove_all(Root, error);
+        Fail("cannot write in " + Root.string() + ": " + error.message());
+    }
+    Env = {{"WINEPREFIX", Folder.string()},
+           {"WINEARCH", "win64"},
+           {"WINEDEBUG", "-all"},
+           // No Mono or Gecko install dialogs, no menu entries on the host.
+           {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+           {"DISPLAY", server.DisplayName()},
+           {"WAYLAND_DISPLAY", std::nullopt},
+           {"TMPDIR", (Root / "tmp").string()},
+           // Wine turns its arguments into Windows text by the host's
+           // character set: UTF-8, whatever the caller's locale.
+           {"LC_ALL", "C.UTF-8"},
+           {"WINESERVER", std::nullopt},
+           {"WINELOADER", std::nullopt}};
+
+    try {
+        if (!fs::is_regular_file(Launcher))
+            Fail("no launcher at " + Launcher.string());
+        const CommandResult boot = Wine({"wineboot", "--init"}, WineBootTimeout);
+        if (boot.ExitCode != 0)
+            Fail("wineboot in " + Folder.string() + " failed (" + Describe(boot) + "): " + boot.Output);
+        // Chinese texts in the faces Windows' own dialogs and controls use.
+        for (const char* face : {"Tahoma", "MS Sans Serif", "Microsoft Sans Serif"})
+            AddRegistry({R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink)", "/v", face, "/t",
+                         "REG_MULTI_SZ", "/d", "wqy-microhei.ttc,WenQuanYi Micro Hei", "/f"});
+        // A crash ends the program instead of waiting in a dialog.
+        AddRegistry({R"(HKCU\Software\Wine\WineDbg)", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"});
+        // Each test then starts from a prefix at rest, its registry on disk.
+        if (!WaitUntilIdle(WineBootTimeout) || !fs::exists(Folder / "system.reg"))
+            Fail("the new prefix " + Folder.string() + " did not come to rest");
+    } catch (...) {
+        End();
+        throw;
+    }
+}
+
+WinePrefix::~WinePrefix() { End(); }
+
+fs::path WinePrefix::HostPath(const std::string& windowsPath) const
+{
+    if (windowsPath.size() < 3 || (windowsPath[0] != 'C' && windowsPath[0] != 'c') || windowsPath[1] != ':' ||
+        (windowsPath[2] != '\\' && windowsPath[2] != '/'))
+        Fail("not a C:\\ path: " + windowsPath);
+    std::string rest = windowsPath.substr(3);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return DriveC() / rest;
+}
+
+CommandResult WinePrefix::Wine(const std::vector<std::string>& args, std::chrono::milliseconds timeout)
+{
+    std::vector<std::string> argv{"wine"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    CommandResult result = Run(argv, Env, timeout);
+    if (result.ExitCode < 0)
+        KillAll();
+    return result;
+}
+
+CommandResult WinePrefix::RunCommandLine(const std::string& commandLine, std::chrono::milliseconds timeout)
+{
+    return Wine({Launcher.string(), commandLine}, timeout);
+}
+
+bool WinePrefix::WaitUntilIdle(std::chrono::milliseconds timeout)
+{
+    // The server leaves once the last program has, after writing the registry.
+    const CommandResult waited = Run({"wineserver", "-w"}, Env, timeout);
+    if (waited.ExitCode < 0 || !WaitUntil([this] { return Processes().empty(); }, 10s)) {
+        KillAll();
+        return false;
+    }
+    return true;
+}
+
+std::optional<RegistryExport> WinePrefix::ExportKey(const std::string& key)
+{
+    const fs::path file = DriveC() / "tivaro-export.reg";
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    const CommandResult exported = Wine({"reg", "export", key, R"(C:\tivaro-export.reg)", "/y"});
+    if (exported.ExitCode < 0)
+        Fail("reg export " + key + " timed out");
+    if (exported.ExitCode != 0)
+        return std::nullopt;
+    const std::string bytes = ReadFile(file);
+    fs::remove(file, ignored);
+    return ParseRegistryExport(bytes);
+}
+
+void WinePrefix::AddRegistry(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{"reg", "add"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const CommandResult added = Wine(argv);
+    if (added.ExitCode != 0)
+        Fail("reg add " + (args.empty() ? std::string() : args[0]) + " failed (" + Describe(added) + ")");
+}
+
+std::unique_ptr<Program> WinePrefix::Start(const std::string& program, const QString& caption,
+                                           std::chrono::milliseconds startTimeout)
+{
+    ProgramOptions options;
+    options.Env = Env;
+    options.Wrapper = {"wine"};
+    options.StartTimeout = startTimeout;
+    return std::make_unique<Program>(Server, program, caption, options);
+}
+
+std::vector<pid_t> WinePrefix::Processes() const
+{
+    // Every process of a prefix, the server included, carries its WINEPREFIX.
+    const std::string mark = "WINEPREFIX=" + Folder.string();
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        Fail(std::string("cannot list /proc: ") + std::strerror(errno));
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end)
+            continue;
+        const fs::path dir = fs::path("/proc") / entry->d_name;
+        // An ended process nobody has reaped yet runs nothing.
+        const std::string stat = ReadFile(dir / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
+            continue;
+        std::istringstream environ(ReadFile(dir / "environ"));
+        for (std::string variable; std::getline(environ, variable, '\0');)
+            if (variable == mark) {
+                found.push_back(static_cast<pid_t>(pid));
+                break;
+            }
+    }
+    closedir(proc);
+    return found;
+}
+
+void WinePrefix::KillAll()
+{
+    Run({"wineserver", "-k"}, Env, 30s);
+    if (WaitUntil([this] { return Processes().empty(); }, 30s))
+        return;
+    // A process that lost its server: by its id.
+    for (const pid_t pid : Processes())
+        kill(pid, SIGKILL);
+    WaitUntil([this] { return Processes().empty(); }, 10s);
+}
+
+std::string WinePrefix::End()
+{
+    if (Ended)
+        return {};
+    Ended = true;
+    std::string problems;
+    KillAll();
+    for (const pid_t pid : Processes()) {
+        std::string command = ReadFile(fs::path("/proc") / std::to_string(pid) / "cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        problems += "Wine process " + std::to_string(pid) + " (" + command + ") still runs; ";
+    }
+    std::error_code error;
+    fs::remove_all(Root, error); // does not follow the prefix's links to / and $HOME
+    if (error)
+        problems += "cannot remove " + Root.string() + ": " + error.message();
+    return problems;
+}
+
+} // namespace tivaro::window

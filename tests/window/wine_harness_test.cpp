@@ -1,0 +1,137 @@
+// The Wine harness itself, with a small Windows program (win32/probe.cpp):
+// Chinese texts render, command lines arrive as written, failures come back
+// within their time limits, and nothing of a prefix runs on after it.
+#include "WineSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace tivaro::window;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Probe = TIVARO_WINE_PROBE;
+
+bool HasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 96)
+                return true;
+    return false;
+}
+
+class WineHarness : public WineSuite {};
+
+TEST_F(WineHarness, ChineseTextsRenderAsGlyphsInAWindowTitledInChinese)
+{
+    App = Prefix->Start(Probe, QStringLiteral("探针窗口 Tivaro"));
+    EXPECT_FALSE(Prefix->Processes().empty()) << "the running program is not seen as a process of the prefix";
+
+    // The two lines (win32/probe.cpp) hold different texts. Drawn with a face
+    // that lacks the glyphs, both are the same row of boxes.
+    const QRect first(App->ToScreen({10, 10}), QSize(200, 40));
+    const QRect second(App->ToScreen({10, 60}), QSize(200, 40));
+    QImage top, bottom;
+    const bool drawn = WaitUntil([&] {
+        top = Server->Grab(first);
+        bottom = Server->Grab(second);
+        return HasInk(top) && HasInk(bottom);
+    });
+    ASSERT_TRUE(drawn) << "no text drawn in the window at " << App->Rect().x() << "," << App->Rect().y();
+    EXPECT_NE(top, bottom) << "both Chinese lines look alike: boxes instead of glyphs (font links missing?)";
+}
+
+TEST_F(WineHarness, CommandLinesReachTheProgramAsWritten)
+{
+    const fs::path folder = Prefix->HostPath(R"(C:\Probe 目录)");
+    fs::create_directories(folder);
+    fs::copy_file(Probe, folder / "probe.exe", fs::copy_options::overwrite_existing);
+
+    // Quotes of its own, an unquoted folder with spaces last, Chinese.
+    const std::string line = R"("C:\Probe 目录\probe.exe" echo /S /D=C:\My Games\方块 游戏)";
+    const CommandResult run = Prefix->RunCommandLine(line);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Output, line);
+    fs::remove_all(folder);
+}
+
+TEST_F(WineHarness, ExitCodesAndCrashesComeBackWithinTheTimeLimit)
+{
+    struct Case {
+        const char* Mode;
+        std::vector<std::string> Args;
+        bool ExpectCode;
+        int Code;
+    };
+    for (const Case& c : {Case{"exit 0", {"exit", "0"}, true, 0}, Case{"exit 3", {"exit", "3"}, true, 3},
+                          Case{"crash", {"crash"}, false, 0}}) {
+        SCOPED_TRACE(c.Mode);
+        std::vector<std::string> args{Probe};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const auto start = Clock::now();
+        const CommandResult run = Prefix->Wine(args, 60s);
+        if (c.ExpectCode)
+            EXPECT_EQ(run.ExitCode, c.Code);
+        else
+            EXPECT_GT(run.ExitCode, 0) << "a crash must end the program with a failure, not hang in a dialog";
+        EXPECT_LT(Clock::now() - start, 60s);
+    }
+    EXPECT_TRUE(Prefix->WaitUntilIdle());
+    EXPECT_TRUE(Prefix->Processes().empty());
+}
+
+TEST_F(WineHarness, AHangingProgramIsEndedAtItsTimeLimitWithEveryProcessOfThePrefix)
+{
+    const auto start = Clock::now();
+    const CommandResult run = Prefix->Wine({Probe, "hang"}, 3s);
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(run.ExitCode, -1);
+    EXPECT_GE(took, 3s);
+    EXPECT_LT(took, 45s) << "the time limit plus killing the prefix";
+    EXPECT_TRUE(Prefix->Processes().empty());
+
+    // The prefix still serves the next program.
+    EXPECT_EQ(Prefix->Wine({Probe, "exit", "7"}).ExitCode, 7);
+}
+
+TEST_F(WineHarness, RegistryValuesComeBackThroughExport)
+{
+    const std::string key = R"(HKLM\Software\TivaroHarness)";
+    Prefix->AddRegistry({key, "/v", "Text", "/t", "REG_SZ", "/d", R"(C:\目录 "x"\a.exe)", "/f"});
+    Prefix->AddRegistry({key, "/v", "Number", "/t", "REG_DWORD", "/d", "4096", "/f"});
+    Prefix->AddRegistry({key + R"(\Sub)", "/ve", "/t", "REG_SZ", "/d", "default", "/f"});
+
+    const std::optional<RegistryExport> keys = Prefix->ExportKey(key);
+    ASSERT_TRUE(keys);
+    const RegistryValues& values = keys->at(R"(HKEY_LOCAL_MACHINE\Software\TivaroHarness)");
+    EXPECT_EQ(values.at("Text").Type, RegistryValue::Kind::String);
+    EXPECT_EQ(values.at("Text").Text, R"(C:\目录 "x"\a.exe)");
+    EXPECT_EQ(values.at("Number").Type, RegistryValue::Kind::Dword);
+    EXPECT_EQ(values.at("Number").Dword, 4096u);
+    EXPECT_EQ(keys->at(R"(HKEY_LOCAL_MACHINE\Software\TivaroHarness\Sub)").at("").Text, "default");
+    EXPECT_FALSE(Prefix->ExportKey(R"(HKLM\Software\TivaroHarnessMissing)"));
+}
+
+TEST_F(WineHarness, APlaceWhereNoPrefixCanBeMadeIsNamedAtOnce)
+{
+    TempDir dir;
+    std::ofstream(dir.Path() / "file") << "in the way\n";
+    // A file where a folder should be; a file system nobody may write to, root included.
+    for (const fs::path& parent : {dir.Path() / "file", fs::path("/proc/self")}) {
+        SCOPED_TRACE(parent);
+        const auto start = Clock::now();
+        try {
+            WinePrefix prefix(*Server, TIVARO_WINE_LAUNCHER, parent);
+            ADD_FAILURE() << "a prefix was made in " << parent;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot make a Wine prefix in " + parent.string()), std::string::npos)
+                << e.what();
+        }
+        EXPECT_LT(Clock::now() - start, 5s);
+    }
+}
+
+} // namespace
