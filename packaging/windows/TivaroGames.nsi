@@ -32,6 +32,7 @@ OutFile "${OUTPUT_DIR}/TivaroGames-${VERSION}-setup.exe"
 InstallDir "$PROGRAMFILES64\Tivaro"
 ; Installing again goes to the folder of the install it updates.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${COMPANY}"
 ShowInstDetails show
 ShowUninstDetails show
 

@@ -233,6 +233,13 @@ TEST_F(Installer, SetupCarriesItsVersionRecordAndIcon)
     EXPECT_NE(ReadBytes(SetupFile).find(cog), std::string::npos) << "the setup does not carry the cog icon";
 }
 
+TEST_F(Installer, InterfaceIsInSimplifiedChinese)
+{
+    App = Prefix->Start(SetupPath, QStringLiteral("Tivaro 游戏 安装"));
+    App.reset();
+    EXPECT_TRUE(Prefix->WaitUntilIdle());
+}
+
 TEST_F(Installer, SilentInstallIntoTheDefaultFolder)
 {
     ASSERT_TRUE(Install());
