@@ -1,5 +1,6 @@
 // Time per event of the windows' handlers, headless: a press and a hover in
 // TivaroBoxes, a tick in TivaroSnake, and the board drawings.
+#include "qt/QtPixels.h"
 #include "boxes/BoxesDrawing.h"
 #include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
@@ -50,7 +51,7 @@ void DrawBlockBoardDealt(benchmark::State& state)
     game.ColourCount = 9;
     game.DealBlockBoard();
     QImage image(210, 336, QImage::Format_RGB32);
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     for (auto _ : state)
         DrawBlockBoard(canvas, game);
 }
@@ -88,7 +89,7 @@ void DrawSnakeBoardLong(benchmark::State& state)
             game.SnakeBody[k--] = {r % 2 == 1 ? i : 17 - i, r};
     game.SnakeLength = 256;
     QImage image(336, 336, QImage::Format_RGB32);
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     for (auto _ : state)
         DrawSnakeBoard(canvas, game);
 }

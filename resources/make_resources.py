@@ -4,7 +4,8 @@
 Every image is drawn here from shapes and small pixel maps, then written as
 XPM3 that doubles as C++ (so it can be #included), plus one SVG icon. For
 packaging, the four-block icon is also written as PNG at the desktop's icon
-sizes, and both icons as Windows .ico files.
+sizes, both icons as Windows .ico files, and the logo and the glyph strips as
+.bmp files for the Windows programs' resources.
 Standard library only; the output is byte-for-byte deterministic.
 
     python3 resources/make_resources.py [OUT_DIR]   # default: next to this script
@@ -550,6 +551,30 @@ def ico_bytes(canvas):
     return directory + image
 
 
+def bmp_bytes(canvas, bits):
+    """A .bmp file for the Windows programs' bitmap resources: the logo as
+    24-bit colour, the glyph strips as 16 colours with the palette above."""
+    w, h = canvas.width, canvas.height
+    index = {colour: i for i, colour in enumerate(ICO_PALETTE)}
+    stride = (w * bits + 31) // 32 * 4
+    pixels = bytearray()
+    for row in reversed(canvas.px):  # bottom-up
+        line = bytearray(stride)
+        for x, colour in enumerate(row):
+            if bits == 24:
+                line[3 * x:3 * x + 3] = bytes(reversed(rgb(colour)))
+            else:
+                line[x // 2] |= index[colour] << (0 if x % 2 else 4)
+        pixels += line
+    palette = (b"".join(bytes(reversed(rgb(c))) + b"\0" for c in ICO_PALETTE)
+               if bits == 4 else b"")
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, bits, 0, len(pixels),
+                       3780, 3780, 16 if bits == 4 else 0, 0)
+    offset = 14 + len(info) + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    return header + info + palette + bytes(pixels)
+
+
 def check_palette16(name, canvas):
     stray = canvas.colours() - PALETTE16 - {TRANSPARENT}
     if stray:
@@ -590,6 +615,10 @@ def main(argv):
     for size in HICOLOR_SIZES:
         write_binary(os.path.join(out_dir, "blocks_icon_%d.png" % size),
                      png_bytes(draw_blocks_icon_at(size)))
+    for name, canvas, small_palette in images:
+        if not name.endswith("_icon"):
+            write_binary(os.path.join(out_dir, name + ".bmp"),
+                         bmp_bytes(canvas, 4 if small_palette else 24))
     for name, canvas, _ in images:
         if name.endswith("_icon"):
             write_binary(os.path.join(out_dir, name + ".ico"),

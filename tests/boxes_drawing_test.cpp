@@ -1,3 +1,4 @@
+#include "qt/QtPixels.h"
 #include "BoardPictures.h"
 #include "boxes/BoxesDrawing.h"
 
@@ -14,7 +15,7 @@ QImage Render(const BoxesGame& game, int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::magenta); // every pixel must be painted
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     DrawBlockBoard(canvas, game);
     return image;
 }
@@ -139,7 +140,7 @@ TEST(DrawBlockBoard, PaintingTwiceGivesTheSamePixels)
     BoxesGame game(random);
     game.DealBlockBoard();
     QImage image(210, 336, QImage::Format_RGB32);
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     DrawBlockBoard(canvas, game);
     const QImage first = image.copy();
     DrawBlockBoard(canvas, game);

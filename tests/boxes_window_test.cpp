@@ -1,4 +1,5 @@
 // TivaroBoxes' window driven with real Qt events, headless.
+#include "qt/QtPixels.h"
 #include "BoardPictures.h"
 #include "ModalBoxes.h"
 #include "boxes/BoxesDrawing.h"
@@ -59,7 +60,7 @@ protected:
     {
         const QImage& shown = Frm->MainImage->Bitmap();
         QImage expected(shown.size(), QImage::Format_RGB32);
-        Canvas canvas(expected);
+        Canvas canvas(PixelsOf(expected));
         DrawBlockBoard(canvas, Game());
         if (shown.convertToFormat(QImage::Format_RGB32) == expected)
             return ::testing::AssertionSuccess();
@@ -192,16 +193,37 @@ TEST_F(BoxesWindow, ChoosingAColourCountChecksItAndStartsAGameWithIt)
     EXPECT_EQ(Game().ColourCount, 3);
 }
 
-TEST_F(BoxesWindow, EveryMouseButtonRemovesTheGroupAndRepaints)
+TEST_F(BoxesWindow, CaptionsWithAcceleratorMarksStillDealTheChosenCount)
 {
-    for (Qt::MouseButton button :
-         {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton, Qt::ExtraButton4}) {
+    // What KDE's platform theme makes of the captions at run time.
+    for (QAction* item : Frm->ColourItems)
+        item->setText("&" + item->text());
+    for (int32_t count = 2; count <= 9; ++count) {
+        Frm->ColourItems[count - 2]->trigger();
+        EXPECT_EQ(Game().ColourCount, count);
+        EXPECT_EQ(Frm->ChosenColourCount(), count);
+        EXPECT_TRUE(Frm->ColourItems[count - 2]->isChecked());
+    }
+}
+
+TEST_F(BoxesWindow, LeftRightAndMiddleButtonsPlayTheExtraButtonsDoNothing)
+{
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         Show({"11", "23", "23"});
         Scribble();
         Press({1, 16}, button);
         EXPECT_EQ(Picture(Game(), 3), (std::vector<std::string>{".1........", ".3........", "13........"}))
             << button;
         EXPECT_TRUE(ShowsTheBoard());
+    }
+    // Back, forward and the like: not even a repaint.
+    for (Qt::MouseButton button : {Qt::BackButton, Qt::ForwardButton, Qt::ExtraButton4}) {
+        Show({"11", "23", "23"});
+        Scribble();
+        Press({1, 16}, button);
+        EXPECT_EQ(Picture(Game(), 3), (std::vector<std::string>{"11........", "23........", "23........"}))
+            << button;
+        EXPECT_EQ(Frm->MainImage->Bitmap().pixel(5, 5), QColor(Qt::magenta).rgb()) << button;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "shell/Canvas.h"
+#include "qt/QtPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ bool IsBlack(const QImage& image, int x, int y) { return image.pixel(x, y) == qR
 TEST(Canvas, FillIncludesLeftAndTopAndExcludesRightAndBottom)
 {
     QImage image = Blank(10, 10);
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     canvas.SetBrushColor({255, 0, 0});
     canvas.FillRect({2, 3, 5, 7});
     for (int y = 0; y < 10; ++y)
@@ -30,7 +30,7 @@ TEST(Canvas, FillIncludesLeftAndTopAndExcludesRightAndBottom)
 TEST(Canvas, FillIsClippedToTheImage)
 {
     QImage image = Blank(4, 4);
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     canvas.SetBrushColor({0, 0, 255});
     canvas.FillRect({-100, -100, 100, 100});
     canvas.FillRect({3, 3, 1, 1}); // inverted: nothing
@@ -41,7 +41,7 @@ TEST(Canvas, FillIsClippedToTheImage)
 TEST(Canvas, LinePaintsItsStartNotItsEndAndLeavesThePenThere)
 {
     QImage image = Blank(10, 10);
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     canvas.MoveTo(1, 2);
     canvas.LineTo(6, 2); // x 1..5
     canvas.LineTo(6, 8); // y 2..7 at x 6
@@ -61,7 +61,7 @@ TEST(Canvas, LinePaintsItsStartNotItsEndAndLeavesThePenThere)
 TEST(Canvas, LinesOffTheImageAreClipped)
 {
     QImage image = Blank(3, 3);
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     canvas.MoveTo(-5, 1);
     canvas.LineTo(8, 1);
     for (int x = 0; x < 3; ++x)

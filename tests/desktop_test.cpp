@@ -1,6 +1,7 @@
 // What a player on a desktop relies on beyond the game: every text renders
 // with the fonts the program asks for, and assistive technology can name
 // every control and read the board.
+#include "shell/Texts.h"
 #include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
 #include "qt/SnakeMainFrm.h"
@@ -37,7 +38,7 @@ TEST(Fonts, EveryCharacterShownHasAGlyphInTheProgramsFonts)
     BoxesMainFrm boxes(BoxesWindow());
     SnakeMainFrm snake(SnakeWindow());
     QStringList texts = TextsOf(boxes) + TextsOf(snake);
-    texts << WonMessage << LostMessage << GameOverMessage << "TivaroSnake 1.0 - [0123456789]"
+    texts << Text(texts::Won) << Text(texts::Lost) << Text(texts::GameOver) << "TivaroSnake 1.0 - [0123456789]"
           << "OK"; // the message box's button
     boxes.NewBlockGame();
     texts << boxes.MainImage->accessibleDescription();

@@ -1,5 +1,6 @@
 // TivaroSnake's window driven with real Qt events, headless: the key hook,
 // ticks, drawing and the start button.
+#include "qt/QtPixels.h"
 #include "ModalBoxes.h"
 #include "programs/Descriptions.h"
 #include "snake/SnakeDrawing.h"
@@ -22,7 +23,7 @@ QImage Render(const SnakeGame& game, int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::white);
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     DrawSnakeBoard(canvas, game);
     return image;
 }
@@ -75,7 +76,7 @@ protected:
 TEST_F(SnakeWindow, OpensWithItsOwnSettingsAndNoGameRunning)
 {
     EXPECT_EQ(Frm->windowTitle(), "TivaroSnake 1.0");
-    EXPECT_EQ(Frm->BaseCaption, "TivaroSnake 1.0");
+    EXPECT_EQ(Frm->BaseCaption(), "TivaroSnake 1.0");
     EXPECT_EQ(Frm->size(), QSize(362, 420));
     EXPECT_EQ(Frm->MainImage->geometry(), QRect(16, 72, 336, 336));
     EXPECT_EQ(Frm->Memo1->geometry(), QRect(128, 272, 210, 336));
@@ -282,7 +283,7 @@ TEST(DrawSnakeBoard, PaintsFoodHeadMiddleAndTailOnBlackAtAnySize)
         const int cell = side / 16;
         QImage image(side, side, QImage::Format_RGB32);
         image.fill(Qt::white); // what a new bitmap starts as
-        Canvas canvas(image);
+        Canvas canvas(PixelsOf(image));
         DrawSnakeBoard(canvas, game);
         auto colourOfCell = [&](int c, int r) {
             // Every pixel of the cell, edges included, has the one colour.

@@ -93,6 +93,12 @@ void ClickImage::mousePressEvent(QMouseEvent* event)
     Pressed = event->button() == Qt::LeftButton;
 }
 
+void ClickImage::mouseDoubleClickEvent(QMouseEvent*)
+{
+    // QWidget's own would take it for a press, and its release for a click.
+    Pressed = false;
+}
+
 void ClickImage::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool click = Pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());

@@ -36,7 +36,8 @@ private:
     bool WhollyNew = true; // the bitmap was (re)made since it was last shown
 };
 
-// An image that reports clicks (press and release on it with the left button).
+// An image that reports clicks: a press and release on it with the left
+// button. A double click's second press is not another click.
 class ClickImage : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QPixmap Pixmap;

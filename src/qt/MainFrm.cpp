@@ -1,8 +1,10 @@
-#include "MainFrm.h"
+#include "qt/MainFrm.h"
+
+#include "qt/QtPixels.h"
 
 #include "PublisherSettings.h"
-#include "Resources.h"
-#include "shell/companion/Companion.h"
+#include "qt/Resources.h"
+#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QActionGroup>
@@ -25,6 +27,9 @@ QFont ShellFont(int pixelSize)
     return font;
 }
 
+QPoint At(PixelPoint p) { return {p.X, p.Y}; }
+QSize Sized(PixelSize s) { return {s.Width, s.Height}; }
+
 } // namespace
 
 QStringList ShellFontFamilies()
@@ -43,76 +48,72 @@ void OpenAddress(QWidget*, const QString& address)
     QDesktopServices::openUrl(QUrl(address));
 }
 
-TMainFrm::TMainFrm(const WindowDescription& description, std::unique_ptr<RandomSource> random, QWidget* parent)
+TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     : QWidget(parent),
-      Description(description),
-      Random(random ? std::move(random) : std::make_unique<ClockRandom>())
+      Description(description)
 {
-    setWindowTitle(Description.Caption);
+    setWindowTitle(Text(Description.Caption));
     setWindowIcon(WindowIcon());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, SkyBlue);
     setPalette(palette);
     setAutoFillBackground(true);
-    setFont(ShellFont(11));
-    resize(Description.ClientSize);
-    move(277, 82);
+    setFont(ShellFont(layout::FontPixels));
+    resize(Sized(Description.ClientSize));
+    move(At(layout::WindowPosition));
 
     // Created bottom to top: later controls lie above earlier ones.
     MainImage = new BoardImage(this);
-    MainImage->setGeometry(QRect(QPoint(16, 72), Description.BoardSize));
+    MainImage->setGeometry(QRect(At(layout::BoardPosition), Sized(Description.BoardSize)));
 
     LogoImage = new ClickImage(LogoBitmap(), this);
-    LogoImage->move(0, 0);
+    LogoImage->move(At(layout::LogoPosition));
     LogoImage->setCursor(Qt::PointingHandCursor);
     LogoImage->setToolTip(QString::fromUtf8(HomePageAddress));
 
-    KestrovaSB = MakeSpeedButton(PadlockGlyph(), {192, 16}, QString());
-    StarSB = MakeSpeedButton(StartGlyph(), {168, 16}, QStringLiteral("开始游戏"));
+    KestrovaSB = MakeSpeedButton(PadlockGlyph(), layout::KestrovaPosition, QString());
+    StarSB = MakeSpeedButton(StartGlyph(), layout::StartPosition, Text(texts::StartGame));
 
     Memo1 = new QPlainTextEdit(this);
-    Memo1->setGeometry(QRect(Description.MemoPosition, QSize(210, 336)));
+    Memo1->setGeometry(QRect(At(Description.MemoPosition), Sized(layout::MemoSize)));
     Memo1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Memo1->setLineWidth(1);
-    Memo1->setFont(ShellFont(16));
+    Memo1->setFont(ShellFont(layout::MemoFontPixels));
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, SkyBlue);
     Memo1->setPalette(memoPalette);
     // Laid out only where it is ever seen: the text pulls in the CJK font.
     if (Description.MemoVisible)
-        Memo1->setPlainText(QStringLiteral("游戏说明：消除所有的方块\n才算挑战成功，快快努力吧\n。"));
+        Memo1->setPlainText(Text(texts::Instructions));
     Memo1->setVisible(Description.MemoVisible);
 
     // For screen readers; the board's description follows the game.
-    MainImage->setAccessibleName(QStringLiteral("棋盘"));
-    MainImage->setAccessibleDescription(QStringLiteral("尚未开始游戏"));
-    LogoImage->setAccessibleName(QStringLiteral("Tivaro 主页"));
+    MainImage->setAccessibleName(Text(texts::BoardName));
+    MainImage->setAccessibleDescription(Text(texts::BoardNotStarted));
+    LogoImage->setAccessibleName(Text(texts::LogoName));
     LogoImage->setAccessibleDescription(LogoImage->toolTip());
-    StarSB->setAccessibleName(QStringLiteral("开始游戏"));
-    StarSB->setAccessibleDescription(Description.StartButtonOpensMenu ? QStringLiteral("打开开始菜单")
-                                                                      : QStringLiteral("开始新游戏"));
-    KestrovaSB->setAccessibleName(QStringLiteral("下载 Kestrova"));
-    KestrovaSB->setAccessibleDescription(QStringLiteral("打开 Kestrova 的下载页面"));
-    Memo1->setAccessibleName(QStringLiteral("游戏说明"));
-    Memo1->setAccessibleDescription(QStringLiteral("消除所有的方块才算挑战成功"));
+    StarSB->setAccessibleName(Text(texts::StartName));
+    StarSB->setAccessibleDescription(Text(Description.StartButtonOpensMenu ? texts::StartOpensMenu
+                                                                           : texts::StartStartsGame));
+    KestrovaSB->setAccessibleName(Text(texts::KestrovaName));
+    KestrovaSB->setAccessibleDescription(Text(texts::KestrovaDescription));
+    Memo1->setAccessibleName(Text(texts::InstructionsName));
+    Memo1->setAccessibleDescription(Text(texts::InstructionsDescription));
 
     BuildStartPopupMenu();
-    if (Description.StartButtonOpensMenu)
-        connect(StarSB, &QToolButton::clicked, this, &TMainFrm::StarSBClick);
-    else
-        connect(StarSB, &QToolButton::clicked, this, &TMainFrm::EasyItemClick);
+    connect(StarSB, &QToolButton::clicked, this, &TMainFrm::StarSBClick);
     connect(LogoImage, &ClickImage::clicked, this, &TMainFrm::LogoImageClick);
     connect(KestrovaSB, &QToolButton::clicked, this, &TMainFrm::KestrovaSBClick);
 }
 
-QToolButton* TMainFrm::MakeSpeedButton(const QIcon& glyph, QPoint position, const QString& tooltip)
+QToolButton* TMainFrm::MakeSpeedButton(const QIcon& glyph, PixelPoint position, const QString& tooltip)
 {
     auto* button = new QToolButton(this);
     button->setIcon(glyph);
-    button->setIconSize(QSize(16, 16));
+    button->setIconSize(Sized(layout::GlyphSize));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(QRect(position, QSize(23, 22)));
+    button->setGeometry(QRect(At(position), Sized(layout::SpeedButtonSize)));
     button->setToolTip(tooltip);
     return button;
 }
@@ -120,69 +121,83 @@ QToolButton* TMainFrm::MakeSpeedButton(const QIcon& glyph, QPoint position, cons
 void TMainFrm::BuildStartPopupMenu()
 {
     StartPopupMenu = new QMenu(this);
-    EasyItem = StartPopupMenu->addAction(QStringLiteral("开始游戏"));
+    EasyItem = StartPopupMenu->addAction(Text(texts::StartGame));
     connect(EasyItem, &QAction::triggered, this, &TMainFrm::EasyItemClick);
     StartPopupMenu->addSeparator();
-    SpliteXItem = StartPopupMenu->addMenu(QStringLiteral("设定颜色数"));
-    SpliteXItem->menuAction()->setData(5);
+    SpliteXItem = StartPopupMenu->addMenu(Text(texts::SetColourCount));
+    SpliteXItem->menuAction()->setData(FirstColourCount);
 
     auto* group = new QActionGroup(SpliteXItem);
     group->setExclusive(true);
-    for (int32_t count = 2; count <= 9; ++count) {
+    for (size_t i = 0; i < ColourCounts.size(); ++i) {
+        const int32_t count = ColourCounts[i];
         QAction* item = SpliteXItem->addAction(QString::number(count));
+        // Desktops may add accelerator marks to the caption: the count lives here.
+        item->setData(count);
         item->setCheckable(true);
-        item->setChecked(count == 5);
+        item->setChecked(count == FirstColourCount);
         group->addAction(item);
-        ColourItems[count - 2] = item;
+        ColourItems[i] = item;
     }
     connect(group, &QActionGroup::triggered, this, &TMainFrm::X3Click);
 }
 
-int32_t TMainFrm::ChosenColourCount() const { return SpliteXItem->menuAction()->data().toInt(); }
-
-void TMainFrm::FormCreate()
+void TMainFrm::SetTooltipHidePause(int32_t ms)
 {
     // Only the three controls with tooltips of their own show them.
     for (QWidget* control : {static_cast<QWidget*>(LogoImage), static_cast<QWidget*>(KestrovaSB),
                              static_cast<QWidget*>(StarSB)})
-        control->setToolTipDuration(TooltipHidePauseMs);
-    GameSetup();
-    KestrovaSB->setToolTip(QString::fromUtf8(PromotionHint));
-    // Decided once: installing or removing the companion later changes nothing.
-    KestrovaSB->setVisible(!companion::KestrovaPresent());
-    // Qt widgets paint through the window's backing store: double-buffered.
+        control->setToolTipDuration(ms);
 }
 
-void TMainFrm::LogoImageClick()
+void TMainFrm::PopupStartMenu()
 {
-    Opener(this, LogoImage->toolTip());
-}
-
-void TMainFrm::KestrovaSBClick()
-{
-    Random->Reseed();
-    Opener(this, QString::fromUtf8(Random->Uniform(10) <= 4 ? DownloadPageA : DownloadPageB));
-}
-
-void TMainFrm::StarSBClick()
-{
-    // At the cursor, not against the button. Dismissed: nothing happens.
     StartPopupMenu->popup(QCursor::pos());
 }
 
-void TMainFrm::X3Click(QAction* sender)
+void TMainFrm::CheckColourItem(int32_t count)
 {
-    sender->setChecked(true);
-    SpliteXItem->menuAction()->setData(sender->text().toInt());
-    EasyItemClick();
+    for (QAction* item : ColourItems)
+        if (item->data().toInt() == count)
+            item->setChecked(true);
+    SpliteXItem->menuAction()->setData(count);
 }
 
-void TMainFrm::EasyItemClick()
+void TMainFrm::HideInstructions()
 {
     // Without the focus its caret stops blinking: no timer wakes an idle game.
     Memo1->clearFocus();
     Memo1->hide();
-    NewGame(ChosenColourCount());
+}
+
+PixelBuffer TMainFrm::BoardSurface()
+{
+    QImage& image = MainImage->Surface();
+    return PixelsOf(image);
+}
+
+PixelSize TMainFrm::BoardBitmapSize() const
+{
+    const QImage& image = MainImage->Bitmap();
+    return {image.width(), image.height()};
+}
+
+void TMainFrm::PresentBoard(std::span<const PixelRect> changed)
+{
+    QRegion region;
+    for (const PixelRect& r : changed)
+        region += QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    MainImage->Present(region);
+}
+
+void TMainFrm::SetBoardCursor(BoardCursor cursor)
+{
+    MainImage->setCursor(cursor == BoardCursor::Hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TMainFrm::DescribeBoard(std::string_view description)
+{
+    MainImage->setAccessibleDescription(Text(description));
 }
 
 } // namespace tivaro

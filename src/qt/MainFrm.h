@@ -1,10 +1,12 @@
 #pragma once
-// The main window both games share: logo, start and promotion buttons, the
-// board image, the instructions panel and the start menu. A game derives
-// from it, supplies its set-up and new-game steps, and calls FormCreate()
-// at the end of its constructor.
-#include "BoardImage.h"
-#include "common/Random.h"
+// The main window both games share, in Qt: logo, start and promotion buttons,
+// the board image, the instructions panel and the start menu. It shows what
+// the play layer decides; a game's window derives from it, attaches its play
+// object and runs its FormCreate at the end of its constructor.
+#include "qt/BoardImage.h"
+#include "shell/ShellPlay.h"
+#include "shell/ShellView.h"
+#include "shell/WindowDescription.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,22 +21,11 @@
 
 namespace tivaro {
 
-// What tells one program's window from the other's.
-struct WindowDescription {
-    QString Caption;
-    QString ApplicationTitle;
-    QSize ClientSize;
-    QSize BoardSize;       // MainImage
-    QPoint MemoPosition;   // Memo1
-    bool MemoVisible = true;
-    bool StartButtonOpensMenu = true; // else it starts a game at once
-};
-
-inline constexpr int32_t TooltipHidePauseMs = 30000;
-
 // The Windows font where it exists, else a close sans, then one with the
 // Chinese glyphs.
 QStringList ShellFontFamilies();
+
+inline QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
 // The player's messages: modal, one OK button, no icon, captioned with the
 // application title.
@@ -45,15 +36,13 @@ void ShowMessage(QWidget* parent, const QString& text);
 void OpenAddress(QWidget* owner, const QString& address);
 using AddressOpener = std::function<void(QWidget* owner, const QString& address)>;
 
-class TMainFrm : public QWidget {
+class TMainFrm : public QWidget, public ShellView {
     Q_OBJECT
 public:
-    // random: the program's one random source; a clock-seeded one when null.
-    TMainFrm(const WindowDescription& description, std::unique_ptr<RandomSource> random,
-             QWidget* parent = nullptr);
+    explicit TMainFrm(const WindowDescription& description, QWidget* parent = nullptr);
 
     const WindowDescription Description;
-    AddressOpener Opener = OpenAddress; // tests replace it: no browser
+    AddressOpener Opener = tivaro::OpenAddress; // tests replace it: no browser
 
     BoardImage* MainImage;
     ClickImage* LogoImage;
@@ -63,30 +52,42 @@ public:
     QMenu* StartPopupMenu;
     QAction* EasyItem;
     QMenu* SpliteXItem; // its menuAction()'s data holds the chosen colour count
-    std::array<QAction*, 8> ColourItems{}; // X2..X9
+    std::array<QAction*, 8> ColourItems{}; // X2..X9, each with its count as data
 
-    int32_t ChosenColourCount() const;
+    int32_t ChosenColourCount() const { return Play->ChosenColourCount(); }
 
 public slots:
-    void StarSBClick();
-    void X3Click(QAction* sender);
-    void EasyItemClick();
-    void LogoImageClick();
-    void KestrovaSBClick();
+    void StarSBClick() { Play->StarSBClick(); }
+    void X3Click(QAction* sender) { Play->X3Click(sender->data().toInt()); }
+    void EasyItemClick() { Play->EasyItemClick(); }
+    void LogoImageClick() { Play->LogoImageClick(); }
+    void KestrovaSBClick() { Play->KestrovaSBClick(); }
 
 protected:
-    // Runs once, before the window first shows.
-    void FormCreate();
-    // The game's own part of FormCreate.
-    virtual void GameSetup() = 0;
-    // The game's new-game steps; colourCount is the menu's choice.
-    virtual void NewGame(int32_t colourCount) = 0;
+    // The game's play object; set before it runs FormCreate.
+    void Attach(ShellPlay& play) { Play = &play; }
 
-    const std::unique_ptr<RandomSource> Random;
+    // ShellView
+    void SetTooltipHidePause(int32_t ms) override;
+    void SetKestrovaHint(std::string_view text) override { KestrovaSB->setToolTip(Text(text)); }
+    void SetKestrovaVisible(bool visible) override { KestrovaSB->setVisible(visible); }
+    void PopupStartMenu() override;
+    void CheckColourItem(int32_t count) override;
+    void HideInstructions() override;
+    void OpenAddress(std::string_view address) override { Opener(this, Text(address)); }
+    PixelBuffer BoardSurface() override;
+    PixelSize BoardBitmapSize() const override;
+    void PresentBoard() override { MainImage->Present(); }
+    void PresentBoard(std::span<const PixelRect> changed) override;
+    void SetBoardCursor(BoardCursor cursor) override;
+    void DescribeBoard(std::string_view description) override;
+    void ShowMessage(std::string_view text) override { tivaro::ShowMessage(this, Text(text)); }
 
 private:
-    QToolButton* MakeSpeedButton(const QIcon& glyph, QPoint position, const QString& tooltip);
+    QToolButton* MakeSpeedButton(const QIcon& glyph, PixelPoint position, const QString& tooltip);
     void BuildStartPopupMenu();
+
+    ShellPlay* Play = nullptr;
 };
 
 } // namespace tivaro

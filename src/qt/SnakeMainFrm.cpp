@@ -1,103 +1,52 @@
-#include "SnakeMainFrm.h"
-
-#include "snake/SnakeDrawing.h"
+#include "qt/SnakeMainFrm.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QWindow>
 
 namespace tivaro {
 
 SnakeMainFrm::SnakeMainFrm(const WindowDescription& description, std::unique_ptr<RandomSource> random)
-    : TMainFrm(description, std::move(random)),
-      Snake(*Random)
+    : TMainFrm(description),
+      Snake(*this, description, std::move(random))
 {
+    Attach(Snake);
     Timer1.setInterval(TickMs);
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &SnakeMainFrm::Timer1Timer);
-    FormCreate();
+    Snake.FormCreate();
 }
 
-void SnakeMainFrm::GameSetup()
+void SnakeMainFrm::InstallKeyHook()
 {
     QApplication::instance()->installEventFilter(this);
-    BaseCaption = windowTitle();
-    Random->Reseed();
 }
 
-void SnakeMainFrm::NewGame(int32_t)
+void SnakeMainFrm::SetTimer1Enabled(bool enabled)
 {
-    Snake.NewSnakeGame();
-    GameJustStarted = true;
-    DrawSnakeBoard();
-    // start() would restart a running timer; a running game keeps its pace.
-    if (!Timer1.isActive())
+    if (enabled)
         Timer1.start();
-}
-
-void SnakeMainFrm::DrawSnakeBoard()
-{
-    QImage& surface = MainImage->Surface();
-    Canvas canvas(surface);
-    tivaro::DrawSnakeBoard(canvas, Snake);
-    // A step moves the head, the neck and the tail, and eating moves the
-    // food; every other cell keeps its colour. Only those go to the screen.
-    const std::array<CellPos, 4> cells{Snake.FoodCell, Snake.SnakeBody[1], Snake.SnakeBody[2],
-                                       Snake.SnakeBody[Snake.SnakeLength]};
-    if (GameJustStarted) {
-        MainImage->Present();
-    } else {
-        QRegion changed;
-        for (const auto& shown : {ShownCells, cells})
-            for (CellPos cell : shown) {
-                const PixelRect r = CellRect(Snake.BoardSize, cell, surface.width(), surface.height());
-                changed += QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-            }
-        MainImage->Present(changed);
-    }
-    GameJustStarted = false;
-    ShownCells = cells;
-    MainImage->setAccessibleDescription(QStringLiteral("%1 × %2，蛇长 %3，得分 %4")
-                                            .arg(Snake.BoardSize.Cols)
-                                            .arg(Snake.BoardSize.Rows)
-                                            .arg(Snake.SnakeLength)
-                                            .arg(Snake.SnakeLength - 3));
-}
-
-void SnakeMainFrm::Timer1Timer()
-{
-    const bool ok = Snake.StepSnake();
-    DrawSnakeBoard();
-    setWindowTitle(BaseCaption + " - [" + QString::number(Snake.SnakeLength - 3) + "]");
-    if (!ok) {
+    else
         Timer1.stop();
-        ShowMessage(this, QString::fromUtf8(GameOverMessage));
-    }
 }
 
 bool SnakeMainFrm::eventFilter(QObject* watched, QEvent* event)
 {
-    AppMessage(watched, event);
-    return false;
-}
-
-void SnakeMainFrm::AppMessage(QObject* receiver, QEvent* event)
-{
     // A key press reaches the window first and is then passed on to the
-    // focus widget and its parents, each time through this filter: act on
-    // the window's copy only. Alt turns a press into a system key.
-    if (event->type() != QEvent::KeyPress || !receiver->isWindowType())
-        return;
+    // focus widget and its parents, each time through this filter: take the
+    // window's copy only, as the one message Windows would queue.
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+        return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & Qt::AltModifier)
-        return;
+    uint32_t virtualKey = 0;
     switch (key->key()) {
-    case Qt::Key_Left: Snake.ArrowKeyDown(ArrowKey::Left); break;
-    case Qt::Key_Up: Snake.ArrowKeyDown(ArrowKey::Up); break;
-    case Qt::Key_Right: Snake.ArrowKeyDown(ArrowKey::Right); break;
-    case Qt::Key_Down: Snake.ArrowKeyDown(ArrowKey::Down); break;
-    default: break;
+    case Qt::Key_Left: virtualKey = static_cast<uint32_t>(ArrowKey::Left); break;
+    case Qt::Key_Up: virtualKey = static_cast<uint32_t>(ArrowKey::Up); break;
+    case Qt::Key_Right: virtualKey = static_cast<uint32_t>(ArrowKey::Right); break;
+    case Qt::Key_Down: virtualKey = static_cast<uint32_t>(ArrowKey::Down); break;
+    default: return false;
     }
+    Snake.AppMessage((key->modifiers() & Qt::AltModifier) ? WmSysKeyDown : WmKeyDown, virtualKey);
+    return false;
 }
 
 } // namespace tivaro

@@ -1,55 +1,46 @@
 #pragma once
-// TivaroSnake's window: the shell with the snake game, stepped by a timer and
-// turned with the arrow keys.
-#include "common/Random.h"
+// TivaroSnake's window in Qt: the shell with the snake game, stepped by a
+// timer and turned with the arrow keys.
 #include "qt/MainFrm.h"
-#include "snake/SnakeGame.h"
+#include "snake/SnakePlay.h"
 
 #include <QTimer>
-
-#include <array>
 
 #include <memory>
 
 namespace tivaro {
 
-inline constexpr char GameOverMessage[] = "游戏结束。game over!";
-
 class SnakeMainFrm : public TMainFrm {
     Q_OBJECT
 public:
-    static constexpr int TickMs = 300;
+    static constexpr int TickMs = SnakePlay::TickMs;
 
     // random: the game's source; a clock-seeded one when null.
     explicit SnakeMainFrm(const WindowDescription& description, std::unique_ptr<RandomSource> random = nullptr);
 
-    const SnakeGame& Game() const { return Snake; }
-    SnakeGame& Game() { return Snake; }
+    const SnakeGame& Game() const { return Snake.Game; }
+    SnakeGame& Game() { return Snake.Game; }
 
     QTimer Timer1;
-    QString BaseCaption;
+    QString BaseCaption() const { return Text(Snake.BaseCaption); }
 
-    void DrawSnakeBoard();
+    void DrawSnakeBoard() { Snake.DrawSnakeBoard(); }
 
 public slots:
-    void Timer1Timer();
+    void Timer1Timer() { Snake.Timer1Timer(); }
 
 protected:
-    void GameSetup() override;
-    void NewGame(int32_t colourCount) override;
     // The application-wide key hook: sees every key press once, whichever
     // window has the focus, and never consumes it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    void InstallKeyHook() override;
+    void SetCaption(std::string_view caption) override { setWindowTitle(Text(caption)); }
+    bool Timer1Enabled() const override { return Timer1.isActive(); }
+    void SetTimer1Enabled(bool enabled) override;
+
 private:
-    void AppMessage(QObject* receiver, QEvent* event);
-
-    // The cells whose colour can change from one drawing to the next within
-    // a game: food, head, neck and tail, as last shown.
-    std::array<CellPos, 4> ShownCells{};
-    bool GameJustStarted = false;
-
-    SnakeGame Snake;
+    SnakePlay Snake;
 };
 
 } // namespace tivaro

@@ -5,23 +5,24 @@
 
 namespace tivaro {
 
-Canvas::Canvas(QImage& image)
-    : Bits(image.bits()), Stride(image.bytesPerLine()), W(image.width()), H(image.height())
+Canvas::Canvas(PixelBuffer buffer) : Buffer(buffer)
 {
+    if (!Buffer.Bits)
+        Buffer.Width = Buffer.Height = 0;
 }
 
 void Canvas::Plot(int64_t x, int64_t y)
 {
-    if (x >= 0 && x < W && y >= 0 && y < H)
+    if (x >= 0 && x < Buffer.Width && y >= 0 && y < Buffer.Height)
         Line(static_cast<int32_t>(y))[x] = Pen;
 }
 
 void Canvas::FillRect(PixelRect rect)
 {
     const int32_t left = std::max(rect.Left, 0);
-    const int32_t right = std::min(rect.Right, W);
+    const int32_t right = std::min(rect.Right, Buffer.Width);
     const int32_t top = std::max(rect.Top, 0);
-    const int32_t bottom = std::min(rect.Bottom, H);
+    const int32_t bottom = std::min(rect.Bottom, Buffer.Height);
     for (int32_t y = top; y < bottom; ++y) {
         uint32_t* line = Line(y);
         std::fill(line + left, line + std::max(left, right), Brush);

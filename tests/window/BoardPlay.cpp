@@ -1,7 +1,7 @@
 #include "BoardPlay.h"
 
 #include "boxes/BoxesDrawing.h"
-#include "shell/Canvas.h"
+#include "qt/QtPixels.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -101,7 +101,7 @@ QImage Render(const Cells& cells, QSize pixels)
 {
     QImage image(pixels, QImage::Format_RGB32);
     image.fill(Qt::magenta); // the drawing must cover every pixel
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     DrawBlockBoard(canvas, GameOf(cells));
     return image;
 }

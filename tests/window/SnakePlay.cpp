@@ -1,7 +1,7 @@
 #include "SnakePlay.h"
 
 #include "BoardPlay.h"
-#include "shell/Canvas.h"
+#include "qt/QtPixels.h"
 #include "snake/SnakeDrawing.h"
 
 #include <algorithm>
@@ -72,7 +72,7 @@ QImage RenderSnake(const SnakeGame& game, QSize pixels)
 {
     QImage image(pixels, QImage::Format_RGB32);
     image.fill(Qt::magenta); // the drawing must cover every pixel
-    Canvas canvas(image);
+    Canvas canvas(PixelsOf(image));
     DrawSnakeBoard(canvas, game);
     return image;
 }

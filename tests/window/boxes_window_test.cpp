@@ -2,7 +2,7 @@
 // mouse as a player would; every press is checked pixel by pixel against the
 // game model and the game's own drawing.
 #include "BoardPlay.h"
-#include "WindowSuite.h"
+#include "FrontEnd.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -76,13 +76,15 @@ struct Menu {
 
 } // namespace
 
-class BoxesWindow : public WindowSuite {
+class BoxesWindow : public FrontEndSuite {
 protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(Server) << ServerError;
-        App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, Caption);
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        App = StartProgram(TIVARO_BOXES_PROGRAM, Caption);
     }
 
 
@@ -255,7 +257,7 @@ protected:
     // Into the working folder (the build's), named in the test's output.
     static void SaveForInspection(const QImage& image, const std::string& what)
     {
-        const std::string path = (std::filesystem::current_path() / ("boxes_window_test-" + what + ".png")).string();
+        const std::string path = (std::filesystem::current_path() / ("boxes_window_test-" + std::string(Name) + "-" + what + ".png")).string();
         if (!image.isNull() && image.save(QString::fromStdString(path)))
             std::cerr << "saved what was shown: " << path << "\n";
     }
@@ -265,7 +267,7 @@ protected:
         const char* dir = std::getenv("TIVARO_SCREENSHOT_DIR");
         if (!dir || !*dir)
             return;
-        const QString path = QString::fromLocal8Bit(dir) + QStringLiteral("/tivaroboxes.png");
+        const QString path = QString::fromLocal8Bit(dir) + (Win32 ? QStringLiteral("/tivaroboxes-win32.png") : QStringLiteral("/tivaroboxes.png"));
         EXPECT_TRUE(Server->Grab(App->Rect()).save(path)) << path.toStdString();
     }
 
@@ -273,7 +275,7 @@ protected:
 
 TEST_F(BoxesWindow, StartMenuDealsAFiveColourBoardDrawnExactly)
 {
-    EXPECT_EQ(App->Rect(), QRect(277, 82, 243, 420)) << "client area and place";
+    EXPECT_EQ(App->Rect(), QRect(ClientOrigin(), QSize(243, 420))) << "client area and place";
     // Until the first start the sky-blue instructions panel covers the
     // board, also after the menu was opened and dismissed.
     const QPoint middle(BoardPixels.width() / 2, BoardPixels.height() / 2);
@@ -382,6 +384,19 @@ TEST_F(BoxesWindow, PointerIsAHandExactlyOverRemovableGroups)
     ASSERT_TRUE(WaitUntil([&] { return Server->Cursor() == hand; }));
     ASSERT_NO_FATAL_FAILURE(Play(cells, *pressed));
     EXPECT_TRUE(WaitUntil([&] { return Server->Cursor() == arrow; })) << "after the press";
+}
+
+TEST_F(BoxesWindow, TheBackAndForwardButtonsLeaveTheBoardAlone)
+{
+    const Cells cells = StartGame(5);
+    const std::vector<Group> groups = Groups(cells);
+    ASSERT_FALSE(groups.empty());
+    for (int button : {8, 9})
+        Server->Click(OnScreen(groups.front().Cell), button);
+    // The start menu opening shows the presses before it were handled.
+    OpenStartMenu();
+    CloseMenus();
+    ExpectBoardShows(cells, "the back or forward button");
 }
 
 TEST_F(BoxesWindow, ADoubleClickIsTwoPresses)

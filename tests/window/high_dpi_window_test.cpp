@@ -1,9 +1,9 @@
-// Both programs at a device pixel ratio of 2 (QT_SCALE_FACTOR=2): the window
-// twice as large, and each board drawn at its actual size in device pixels,
+// Both programs at twice the resolution (Qt: QT_SCALE_FACTOR=2; Windows: 192
+// dots per inch): the window twice as large, and each board drawn at its actual size in device pixels,
 // pixel for pixel as the game's drawing paints an image of that size.
 #include "BoardPlay.h"
 #include "SnakePlay.h"
-#include "WindowSuite.h"
+#include "FrontEnd.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +17,19 @@ using namespace tivaro::window;
 namespace {
 
 constexpr int Scale = 2;
-ProgramOptions Doubled()
-{
-    ProgramOptions options;
-    options.Env["QT_SCALE_FACTOR"] = "2";
-    return options;
-}
 
 } // namespace
 
-class HighDpiWindow : public WindowSuite {
+class HighDpiWindow : public FrontEndSuite {
 protected:
     // Room for a window of 724 x 840 at (554, 164).
-    static void SetUpTestSuite() { StartServer(QSize(1600, 1200)); }
+    static void SetUpTestSuite() { StartSuite(QSize(1600, 1200)); }
 };
 
 TEST_F(HighDpiWindow, BoxesBoardIsDrawnAtItsDevicePixelsAndPlayed)
 {
-    App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"), Doubled());
-    EXPECT_EQ(App->Rect(), QRect(QPoint(277, 82) * Scale, QSize(243, 420) * Scale));
+    App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"), Scale);
+    EXPECT_EQ(App->Rect(), QRect(ClientOrigin(Scale), QSize(243, 420) * Scale));
     const QSize pixels = BoardPixels * Scale;
     const QRect board(App->ToScreen(BoardOrigin * Scale), pixels);
 
@@ -78,8 +72,8 @@ TEST_F(HighDpiWindow, BoxesBoardIsDrawnAtItsDevicePixelsAndPlayed)
 
 TEST_F(HighDpiWindow, SnakeRunsOnCellsOf42DevicePixels)
 {
-    App = std::make_unique<Program>(*Server, TIVARO_SNAKE_PROGRAM, SnakeCaption, Doubled());
-    EXPECT_EQ(App->Rect(), QRect(QPoint(277, 82) * Scale, QSize(362, 420) * Scale));
+    App = StartProgram(TIVARO_SNAKE_PROGRAM, SnakeCaption, Scale);
+    EXPECT_EQ(App->Rect(), QRect(ClientOrigin(Scale), QSize(362, 420) * Scale));
     SnakeBoard board(*Server, *App, Scale);
     ASSERT_EQ(board.Pixels(), QSize(672, 672));
     ASSERT_EQ(SnakeCellPixels({8, 9}, board.Pixels()), QRect(7 * 42, 8 * 42, 42, 42));

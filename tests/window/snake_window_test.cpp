@@ -3,7 +3,7 @@
 // every picture of the board read back and matched pixel by pixel against
 // the snake model and the game's own drawing.
 #include "SnakePlay.h"
-#include "WindowSuite.h"
+#include "FrontEnd.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -38,20 +38,22 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 } // namespace
 
-class SnakeWindow : public WindowSuite {
+class SnakeWindow : public FrontEndSuite {
 protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(Server) << ServerError;
-        App = std::make_unique<Program>(*Server, TIVARO_SNAKE_PROGRAM, SnakeCaption);
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        App = StartProgram(TIVARO_SNAKE_PROGRAM, SnakeCaption);
         Board = std::make_unique<SnakeBoard>(*Server, *App);
     }
 
     void TearDown() override
     {
         Board.reset();
-        WindowSuite::TearDown();
+        FrontEndSuite::TearDown();
     }
 
     // Follows a game to its game-over box; the board must then show the
@@ -90,7 +92,7 @@ protected:
         const char* dir = std::getenv("TIVARO_SCREENSHOT_DIR");
         if (!dir || !*dir)
             return;
-        const QString path = QString::fromLocal8Bit(dir) + QStringLiteral("/tivarosnake.png");
+        const QString path = QString::fromLocal8Bit(dir) + (Win32 ? QStringLiteral("/tivarosnake-win32.png") : QStringLiteral("/tivarosnake.png"));
         EXPECT_TRUE(Server->Grab(App->Rect()).save(path)) << path.toStdString();
     }
 
@@ -99,7 +101,7 @@ protected:
 
 TEST_F(SnakeWindow, FirstGameRunsRightIntoTheWallThenNothingMoves)
 {
-    EXPECT_EQ(App->Rect(), QRect(277, 82, 362, 420)) << "client area and place";
+    EXPECT_EQ(App->Rect(), QRect(ClientOrigin(), QSize(362, 420))) << "client area and place";
     EXPECT_EQ(Board->Caption(), SnakeCaption);
     // Nothing drawn yet: the window's background where the board will be.
     EXPECT_TRUE(WaitUntil([&] { return AllOneColour(Board->Shown(), SkyBlue); }));

@@ -353,6 +353,27 @@ TEST_P(LogoWithoutBrowser, TheProgramGoesOn)
     ExpectAGameStarts(game);
 }
 
+TEST_F(StartupFaults, ADoubleClickOnTheLogoOpensThePageOnce)
+{
+    TempDir dir;
+    const fs::path bin = BrowserlessPath(dir.Path(), "exit 0");
+    Start(Boxes, {{"PATH", bin.string()}, {"BROWSER", std::nullopt}, {"DEFAULT_BROWSER", std::nullopt}});
+    ExpectDrawn(true);
+    const fs::path calls = dir.Path() / "calls";
+    auto opened = [&] {
+        const std::string text = companion_test::ReadText(calls);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    Server->DoubleClick(App->ToScreen(LogoCentre));
+    EXPECT_TRUE(WaitUntil([&] { return opened() >= 1; }));
+    // A single click after it: once its page is handed on, whatever the
+    // double click did is done too.
+    Server->Click(App->ToScreen(LogoCentre));
+    EXPECT_TRUE(WaitUntil([&] { return opened() >= 2; }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(opened(), 2) << companion_test::ReadText(calls);
+}
+
 INSTANTIATE_TEST_SUITE_P(All, LogoWithoutBrowser,
                          ::testing::Combine(::testing::ValuesIn(AllBrowserless), ::testing::Values(Boxes, Snake)),
                          [](const auto& param) {

@@ -1,5 +1,5 @@
 #include "programs/Descriptions.h"
-#include "programs/RunProgram.h"
+#include "qt/RunProgram.h"
 #include "qt/SnakeMainFrm.h"
 
 int main(int argc, char* argv[])

@@ -1,6 +1,6 @@
 #include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
-#include "programs/RunProgram.h"
+#include "qt/RunProgram.h"
 
 int main(int argc, char* argv[])
 {

@@ -11,9 +11,10 @@ template <class MainFrm>
 int RunProgram(int argc, char* argv[], const WindowDescription& description)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(description.ApplicationTitle);
+    const QString title = Text(description.ApplicationTitle);
+    QApplication::setApplicationName(title);
     // Lets Wayland desktops match the window to its .desktop entry.
-    QGuiApplication::setDesktopFileName("org.tivaro." + description.ApplicationTitle);
+    QGuiApplication::setDesktopFileName("org.tivaro." + title);
     MainFrm window(description);
     window.show();
     return app.exec();

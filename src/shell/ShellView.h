@@ -1,0 +1,55 @@
+#pragma once
+// The window as the play layer sees it. Each front end implements it with
+// its own controls; the play layer decides what happens and in which order,
+// the front end only shows it. Texts are UTF-8.
+#include "shell/Canvas.h"
+#include "shell/WindowDescription.h"
+
+#include <span>
+#include <string_view>
+
+namespace tivaro {
+
+enum class BoardCursor { Default, Hand };
+
+class ShellView {
+public:
+    virtual ~ShellView() = default;
+
+    // Window creation.
+    virtual void SetTooltipHidePause(int32_t ms) = 0;
+    virtual void SetKestrovaHint(std::string_view text) = 0;
+    virtual void SetKestrovaVisible(bool visible) = 0;
+
+    // Start controls.
+    virtual void PopupStartMenu() = 0; // at the mouse cursor; a dismissal does nothing
+    virtual void CheckColourItem(int32_t count) = 0; // the radio mark, on the item of count
+    virtual void HideInstructions() = 0;
+
+    // Asks the desktop to open an address, owned by the main window, without
+    // waiting; a failure shows nothing.
+    virtual void OpenAddress(std::string_view address) = 0;
+
+    // The board image. Its bitmap, in device pixels at the image's current
+    // size, made white when it is first asked for (or the size changed).
+    virtual PixelBuffer BoardSurface() = 0;
+    // The bitmap's size as last drawn; 0 x 0 before the first drawing.
+    virtual PixelSize BoardBitmapSize() const = 0;
+    // Shows what was painted: all of it, or only these bitmap pixels.
+    virtual void PresentBoard() = 0;
+    virtual void PresentBoard(std::span<const PixelRect> changed) = 0;
+    virtual void SetBoardCursor(BoardCursor cursor) = 0;
+    virtual void DescribeBoard(std::string_view description) = 0; // for screen readers
+
+    // Modal, one OK button, captioned with the application title; returns
+    // when the player has closed it.
+    virtual void ShowMessage(std::string_view text) = 0;
+
+    // What only the snake uses.
+    virtual void InstallKeyHook() {}
+    virtual void SetCaption(std::string_view) {}
+    virtual bool Timer1Enabled() const { return false; }
+    virtual void SetTimer1Enabled(bool) {}
+};
+
+} // namespace tivaro

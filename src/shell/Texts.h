@@ -1,0 +1,27 @@
+#pragma once
+// The programs' own texts, in UTF-8, for both front ends.
+#include <string_view>
+
+namespace tivaro::texts {
+
+inline constexpr std::string_view StartGame = "开始游戏";          // StarSB's tooltip, EasyItem
+inline constexpr std::string_view SetColourCount = "设定颜色数";   // SpliteXItem
+inline constexpr std::string_view Instructions = "游戏说明：消除所有的方块\n才算挑战成功，快快努力吧\n。";
+
+inline constexpr std::string_view Won = "挑战成功，好棒！";
+inline constexpr std::string_view Lost = "挑战失败，游戏结束！";
+inline constexpr std::string_view GameOver = "游戏结束。game over!";
+
+// For screen readers.
+inline constexpr std::string_view BoardName = "棋盘";
+inline constexpr std::string_view BoardNotStarted = "尚未开始游戏";
+inline constexpr std::string_view LogoName = "Tivaro 主页";
+inline constexpr std::string_view StartName = "开始游戏";
+inline constexpr std::string_view StartOpensMenu = "打开开始菜单";
+inline constexpr std::string_view StartStartsGame = "开始新游戏";
+inline constexpr std::string_view KestrovaName = "下载 Kestrova";
+inline constexpr std::string_view KestrovaDescription = "打开 Kestrova 的下载页面";
+inline constexpr std::string_view InstructionsName = "游戏说明";
+inline constexpr std::string_view InstructionsDescription = "消除所有的方块才算挑战成功";
+
+} // namespace tivaro::texts

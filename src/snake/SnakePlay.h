@@ -1,0 +1,43 @@
+#pragma once
+// TivaroSnake's handlers: the snake stepped by Timer1 and turned by the
+// arrow keys through the application's message hook, whatever the toolkit.
+#include "shell/ShellPlay.h"
+#include "snake/SnakeGame.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tivaro {
+
+// Message numbers as Windows has them; the Qt front end translates to them.
+inline constexpr uint32_t WmKeyDown = 0x100;
+inline constexpr uint32_t WmSysKeyDown = 0x104; // a key pressed while Alt is held
+
+class SnakePlay final : public ShellPlay {
+public:
+    static constexpr int32_t TickMs = 300;
+
+    SnakePlay(ShellView& view, const WindowDescription& description, std::unique_ptr<RandomSource> random = nullptr,
+              std::function<bool()> companionPresent = {});
+
+    SnakeGame Game;
+    std::string BaseCaption; // the caption at window creation; the score goes after it
+
+    void Timer1Timer();
+    void DrawSnakeBoard();
+    // The application's message hook: every message the program takes from
+    // its queue, before it is dispatched. Only key-downs of the arrows turn.
+    void AppMessage(uint32_t message, uint32_t virtualKey);
+
+private:
+    void GameSetup() override;
+    void NewGame(int32_t colourCount) override;
+
+    // The cells whose colour can change from one drawing to the next within
+    // a game: food, head, neck and tail, as last shown.
+    std::array<CellPos, 4> ShownCells{};
+    bool GameJustStarted = false;
+};
+
+} // namespace tivaro

@@ -1,0 +1,96 @@
+#pragma once
+// The window's own controls where Windows has no native one: the board
+// image painting a DIB section, and the flat speed button. Plus the pictures
+// they show, taken from the program's bitmap resources and scaled for the
+// screen's resolution.
+#include "shell/Canvas.h"
+#include "shell/ShellPlay.h"
+#include "shell/ShellView.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace tivaro::win32 {
+
+// Pixels of a picture, 0x00RRGGBB, top row first.
+struct Picture {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint32_t> Pixels;
+};
+
+// A bitmap resource as pixels; empty when it cannot be loaded.
+Picture LoadPicture(HINSTANCE instance, int id);
+// Part of a picture, enlarged or shrunk to width x height by nearest pixel,
+// so a doubled glyph stays crisp.
+Picture Resized(const Picture& picture, RECT part, int32_t width, int32_t height);
+// A 32-bit top-down DIB section holding the picture; nullptr on failure.
+HBITMAP ToBitmap(const Picture& picture);
+
+// A child window that keeps the bitmap the game paints on, shows it, and
+// reports presses and moves in its pixels. Moves keep coming while a button
+// pressed on it is held, also off the window.
+class BoardImage {
+public:
+    BoardImage(HINSTANCE instance, HWND parent, RECT bounds, HBRUSH background);
+    ~BoardImage();
+    BoardImage(const BoardImage&) = delete;
+    BoardImage& operator=(const BoardImage&) = delete;
+
+    HWND Handle() const { return Window; }
+    // The bitmap at the window's current size, made white when new.
+    PixelBuffer Surface();
+    PixelSize BitmapSize() const { return {BitmapWidth, BitmapHeight}; }
+    void Present();
+    void Present(std::span<const PixelRect> changed);
+    void SetCursor(BoardCursor cursor);
+
+    std::function<void(MouseButton button, int32_t x, int32_t y)> MouseDown;
+    std::function<void(int32_t x, int32_t y)> MouseMove;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    void Pressed(MouseButton button, LPARAM lParam);
+
+    HWND Window = nullptr;
+    HBRUSH Background;
+    HBITMAP Bitmap = nullptr;
+    void* Bits = nullptr;
+    int32_t BitmapWidth = 0;
+    int32_t BitmapHeight = 0;
+    HCURSOR Cursor;
+};
+
+// A flat button: its glyph on the window's background, a raised edge while
+// the mouse is over it, a sunken one while it is held. It never takes the
+// focus. A click (press and release on it) sends the parent WM_COMMAND with
+// its id and BN_CLICKED.
+class SpeedButton {
+public:
+    SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, Picture glyph, uint32_t transparent,
+                HBRUSH background);
+    HWND Handle() const { return Window; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    void SetHot(bool hot);
+
+    HWND Window = nullptr;
+    int Id;
+    Picture Glyph;
+    uint32_t Transparent;
+    HBRUSH Background;
+    bool Hot = false;
+    bool Held = false;
+    bool Tracking = false; // a WM_MOUSELEAVE is asked for
+};
+
+} // namespace tivaro::win32

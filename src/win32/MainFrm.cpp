@@ -1,0 +1,361 @@
+#include "win32/MainFrm.h"
+
+#include "PublisherSettings.h"
+#include "shell/Texts.h"
+#include "win32/ResourceIds.h"
+#include "win32/Text.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+namespace tivaro::win32 {
+
+namespace {
+
+constexpr wchar_t MainFrmClass[] = L"TMainFrm";
+
+enum CommandId : int {
+    IdLogoImage = 10,
+    IdKestrovaSB,
+    IdStarSB,
+    IdMemo1,
+    IdEasyItem = 100,
+    IdColourItem = 200, // + the item's colour count
+};
+
+constexpr COLORREF SkyBlue =
+    RGB((layout::SkyBlue >> 16) & 0xFF, (layout::SkyBlue >> 8) & 0xFF, layout::SkyBlue & 0xFF);
+constexpr uint32_t GlyphTransparent = 0x808000; // olive, the glyphs' bottom-left colour
+
+int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool FaceExists(const wchar_t* face)
+{
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The window's face, or the closest one this system has. Chinese glyphs come
+// from the system's font links, as on a Chinese Windows.
+const wchar_t* ShellFace()
+{
+    for (const wchar_t* face : {L"MS Sans Serif", L"Microsoft Sans Serif", L"Tahoma"})
+        if (FaceExists(face))
+            return face;
+    return L"MS Shell Dlg";
+}
+
+// One for the program's life: the window class paints with it.
+HBRUSH SkyBlueBrush()
+{
+    static const HBRUSH brush = CreateSolidBrush(SkyBlue);
+    return brush;
+}
+
+RECT Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
+
+void RaiseToTop(HWND control)
+{
+    // Later controls lie above earlier ones.
+    SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+TMainFrm::TMainFrm(HINSTANCE instance, const WindowDescription& description)
+    : Description(description),
+      Instance(instance),
+      ApplicationTitle(Wide(description.ApplicationTitle))
+{
+    HDC screen = GetDC(nullptr);
+    Dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    if (Dpi <= 0)
+        Dpi = 96;
+    Background = SkyBlueBrush();
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExW(instance, MainFrmClass, &wc)) {
+        wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = SkyBlueBrush();
+        wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(TIVARO_ICON_BLOCKS), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+        wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(TIVARO_ICON_BLOCKS), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+        wc.lpszClassName = MainFrmClass;
+        RegisterClassExW(&wc);
+    }
+
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    RECT frame{0, 0, Scaled(Description.ClientSize.Width), Scaled(Description.ClientSize.Height)};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    CreateWindowExW(0, MainFrmClass, Wide(Description.Caption).c_str(), style, layout::WindowPosition.X,
+                    layout::WindowPosition.Y, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                    instance, this);
+    if (Window)
+        CreateControls();
+}
+
+TMainFrm::~TMainFrm()
+{
+    if (Window && IsWindow(Window))
+        DestroyWindow(Window);
+    if (StartPopupMenu)
+        DestroyMenu(StartPopupMenu); // with its submenu
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(MemoFont), static_cast<HGDIOBJ>(LogoBitmap)})
+        if (object)
+            DeleteObject(object);
+}
+
+void TMainFrm::CreateControls()
+{
+    // Created bottom to top, each raised above the ones before it.
+    MainImage = std::make_unique<BoardImage>(
+        Instance, Window,
+        Bounds(Scaled(layout::BoardPosition.X), Scaled(layout::BoardPosition.Y), Scaled(Description.BoardSize.Width),
+               Scaled(Description.BoardSize.Height)),
+        Background);
+    SetWindowTextW(MainImage->Handle(), Wide(texts::BoardNotStarted).c_str());
+    RaiseToTop(MainImage->Handle());
+
+    const Picture logo = LoadPicture(Instance, TIVARO_BITMAP_LOGO);
+    const int logoWidth = Scaled(layout::LogoSize.Width), logoHeight = Scaled(layout::LogoSize.Height);
+    LogoBitmap = ToBitmap(Resized(logo, {0, 0, logo.Width, logo.Height}, logoWidth, logoHeight));
+    LogoImage = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_BITMAP | SS_NOTIFY,
+                                Scaled(layout::LogoPosition.X), Scaled(layout::LogoPosition.Y), logoWidth, logoHeight,
+                                Window, reinterpret_cast<HMENU>(IdLogoImage), Instance, nullptr);
+    SendMessageW(LogoImage, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(LogoBitmap));
+    RaiseToTop(LogoImage);
+
+    const int glyphSide = Scaled(layout::GlyphSize.Width);
+    auto glyph = [&](int id) {
+        const Picture strip = LoadPicture(Instance, id);
+        // The first of the strip's two glyphs; the second is the disabled look.
+        return Resized(strip, {0, 0, strip.Height, strip.Height}, glyphSide, glyphSide);
+    };
+    auto buttonAt = [&](PixelPoint p) {
+        return Bounds(Scaled(p.X), Scaled(p.Y), Scaled(layout::SpeedButtonSize.Width),
+                      Scaled(layout::SpeedButtonSize.Height));
+    };
+    KestrovaSB = std::make_unique<SpeedButton>(Instance, Window, IdKestrovaSB, buttonAt(layout::KestrovaPosition),
+                                               glyph(TIVARO_BITMAP_PADLOCK_GLYPH), GlyphTransparent, Background);
+    SetWindowTextW(KestrovaSB->Handle(), Wide(texts::KestrovaName).c_str());
+    RaiseToTop(KestrovaSB->Handle());
+    StarSB = std::make_unique<SpeedButton>(Instance, Window, IdStarSB, buttonAt(layout::StartPosition),
+                                           glyph(TIVARO_BITMAP_START_GLYPH), GlyphTransparent, Background);
+    SetWindowTextW(StarSB->Handle(), Wide(texts::StartName).c_str());
+    RaiseToTop(StarSB->Handle());
+
+    // Not read-only: the player may type in it; nothing reads it.
+    Memo1 = CreateWindowExW(0, L"EDIT", nullptr,
+                            WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN |
+                                ES_AUTOVSCROLL | (Description.MemoVisible ? WS_VISIBLE : 0),
+                            Scaled(Description.MemoPosition.X), Scaled(Description.MemoPosition.Y),
+                            Scaled(layout::MemoSize.Width), Scaled(layout::MemoSize.Height), Window,
+                            reinterpret_cast<HMENU>(IdMemo1), Instance, nullptr);
+    MemoFont = CreateFontW(-Scaled(layout::MemoFontPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                           ShellFace());
+    SendMessageW(Memo1, WM_SETFONT, reinterpret_cast<WPARAM>(MemoFont), FALSE);
+    SetWindowTextW(Memo1, WithCrLf(Wide(texts::Instructions)).c_str());
+    RaiseToTop(Memo1);
+
+    Tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window, nullptr, Instance,
+                               nullptr);
+    // Wide enough for the promotion's lines, which then break where they say.
+    SendMessageW(Tooltips, TTM_SETMAXTIPWIDTH, 0, Scaled(600));
+    AddTooltip(LogoImage, Wide(HomePageAddress));
+    AddTooltip(KestrovaSB->Handle(), L"");
+    AddTooltip(StarSB->Handle(), Wide(texts::StartGame));
+
+    BuildStartPopupMenu();
+}
+
+void TMainFrm::AddTooltip(HWND control, const std::wstring& text)
+{
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = Window;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(Tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TMainFrm::BuildStartPopupMenu()
+{
+    StartPopupMenu = CreatePopupMenu();
+    AppendMenuW(StartPopupMenu, MF_STRING, IdEasyItem, Wide(texts::StartGame).c_str());
+    AppendMenuW(StartPopupMenu, MF_SEPARATOR, 0, nullptr);
+    SpliteXItem = CreatePopupMenu();
+    for (int32_t count : ColourCounts) {
+        std::wstring caption = std::to_wstring(count);
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+        item.fType = MFT_STRING | MFT_RADIOCHECK;
+        // The command id carries the count: a caption is never read back.
+        item.wID = UINT(IdColourItem + count);
+        item.dwTypeData = caption.data();
+        InsertMenuItemW(SpliteXItem, GetMenuItemCount(SpliteXItem), TRUE, &item);
+    }
+    CheckColourItem(FirstColourCount);
+    AppendMenuW(StartPopupMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(SpliteXItem),
+                Wide(texts::SetColourCount).c_str());
+}
+
+void TMainFrm::Show(int showCommand)
+{
+    ShowWindow(Window, showCommand);
+    UpdateWindow(Window);
+    // The first control in the tab order takes the focus, where it is shown.
+    if (Description.MemoVisible && IsWindowVisible(Memo1))
+        SetFocus(Memo1);
+}
+
+LRESULT CALLBACK TMainFrm::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TMainFrm* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<TMainFrm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->Window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<TMainFrm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    }
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->OnMessage(message, wParam, lParam);
+}
+
+bool TMainFrm::OnGameMessage(UINT, WPARAM, LPARAM) { return false; }
+
+LRESULT TMainFrm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == LogoImage) {
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+        auto* dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, SkyBlue);
+        return reinterpret_cast<LRESULT>(Background);
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+        Window = nullptr;
+        return 0;
+    default:
+        if (Play && OnGameMessage(message, wParam, lParam))
+            return 0;
+        break;
+    }
+    return DefWindowProcW(Window, message, wParam, lParam);
+}
+
+void TMainFrm::OnCommand(int id, int code)
+{
+    if (!Play)
+        return;
+    if (id >= IdColourItem + ColourCounts.front() && id <= IdColourItem + ColourCounts.back()) {
+        Play->X3Click(id - IdColourItem);
+        return;
+    }
+    switch (id) {
+    case IdEasyItem: Play->EasyItemClick(); break;
+    case IdStarSB: Play->StarSBClick(); break;
+    case IdKestrovaSB: Play->KestrovaSBClick(); break;
+    case IdLogoImage:
+        // A double click's second press is not another click.
+        if (code == STN_CLICKED)
+            Play->LogoImageClick();
+        break;
+    default: break;
+    }
+}
+
+void TMainFrm::SetTooltipHidePause(int32_t ms)
+{
+    SendMessageW(Tooltips, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(ms, 0));
+}
+
+void TMainFrm::SetKestrovaHint(std::string_view text)
+{
+    const std::wstring hint = WithCrLf(Wide(text));
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Window;
+    tool.uId = reinterpret_cast<UINT_PTR>(KestrovaSB->Handle());
+    tool.lpszText = const_cast<wchar_t*>(hint.c_str());
+    SendMessageW(Tooltips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TMainFrm::SetKestrovaVisible(bool visible)
+{
+    ShowWindow(KestrovaSB->Handle(), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TMainFrm::PopupStartMenu()
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    TrackPopupMenu(StartPopupMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, cursor.x, cursor.y, 0, Window,
+                   nullptr);
+}
+
+void TMainFrm::CheckColourItem(int32_t count)
+{
+    CheckMenuRadioItem(SpliteXItem, IdColourItem + ColourCounts.front(), IdColourItem + ColourCounts.back(),
+                       UINT(IdColourItem + count), MF_BYCOMMAND);
+}
+
+void TMainFrm::HideInstructions()
+{
+    if (GetFocus() == Memo1)
+        SetFocus(Window);
+    ShowWindow(Memo1, SW_HIDE);
+}
+
+void TMainFrm::OpenAddress(std::string_view address)
+{
+    ShellExecuteW(Window, L"open", Wide(address).c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void TMainFrm::DescribeBoard(std::string_view description)
+{
+    SetWindowTextW(MainImage->Handle(), Wide(description).c_str());
+}
+
+void TMainFrm::ShowMessage(std::string_view text)
+{
+    MessageBoxW(Window, Wide(text).c_str(), ApplicationTitle.c_str(), MB_OK);
+}
+
+} // namespace tivaro::win32

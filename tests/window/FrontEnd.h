@@ -1,0 +1,95 @@
+#pragma once
+// Which program a real-window test plays: the Qt one, or, built with
+// TIVARO_WIN32_FRONT_END, the Win32 one under Wine in the suite's prefix.
+// The same scenarios run against both; only starting a program and where a
+// window's client area lands differ.
+#include "WindowSuite.h"
+#include "XSession.h"
+#if defined(TIVARO_WIN32_FRONT_END)
+#include "WinePrefix.h"
+#endif
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace tivaro::window {
+
+#if defined(TIVARO_WIN32_FRONT_END)
+
+class FrontEndSuite : public WindowSuite {
+protected:
+    static constexpr bool Win32 = true;
+    static constexpr const char* Name = "win32";
+
+    static void StartSuite(QSize screen = {1024, 768})
+    {
+        StartServer(screen);
+        if (!Server)
+            return;
+        try {
+            Prefix = std::make_unique<WinePrefix>(*Server, TIVARO_WINE_LAUNCHER);
+        } catch (const std::exception& e) {
+            PrefixError = e.what();
+        }
+    }
+    static void SetUpTestSuite() { StartSuite(); }
+    static void TearDownTestSuite()
+    {
+        if (Prefix) {
+            const std::string problems = Prefix->End();
+            Prefix.reset();
+            EXPECT_EQ(problems, "") << "the Wine prefix did not end cleanly";
+        }
+        WindowSuite::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        WindowSuite::SetUp();
+        ASSERT_TRUE(Prefix) << PrefixError;
+    }
+
+    // At scale 2 the screen has 192 dots per inch, as the prefix tells it.
+    std::unique_ptr<Program> StartProgram(const std::string& path, const QString& caption, int scale = 1)
+    {
+        Prefix->AddRegistry({R"(HKCU\Control Panel\Desktop)", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                             std::to_string(96 * scale), "/f"});
+        return Prefix->Start(path, caption);
+    }
+
+    // The window's outer top-left is (277, 82); with no window manager Wine
+    // draws no frame but puts the client where its own frame would end.
+    static QPoint ClientOrigin(int scale = 1) { return scale == 1 ? QPoint(281, 105) : QPoint(282, 124); }
+
+    static inline std::unique_ptr<WinePrefix> Prefix;
+    static inline std::string PrefixError;
+};
+
+#else
+
+class FrontEndSuite : public WindowSuite {
+protected:
+    static constexpr bool Win32 = false;
+    static constexpr const char* Name = "qt";
+
+    static void StartSuite(QSize screen = {1024, 768}) { StartServer(screen); }
+
+    std::unique_ptr<Program> StartProgram(const std::string& path, const QString& caption, int scale = 1)
+    {
+        ProgramOptions options;
+        if (scale != 1)
+            options.Env["QT_SCALE_FACTOR"] = std::to_string(scale);
+        return std::make_unique<Program>(*Server, path, caption, options);
+    }
+
+    // With no window manager Qt puts the client at the window's place, in
+    // device pixels.
+    static QPoint ClientOrigin(int scale = 1) { return QPoint(277, 82) * scale; }
+};
+
+#endif
+
+} // namespace tivaro::window
