@@ -1,4 +1,4 @@
-// The Windows setup of both games, run silently in a throw-away Wine prefix
+// The Windows setup of both games, as the Windows build makes it, run silently in a throw-away Wine prefix
 // the way a user or a deployment tool runs it: installed into the default
 // folder and into one with spaces and Chinese characters, installed again,
 // started from where it went, and removed with the command it registered.
@@ -164,15 +164,25 @@ protected:
         return it->second.Dword;
     }
 
+    // EstimatedSize: in KB, of our files only, rounded up file by file.
+    static void ExpectEstimatedSizeOfOurFiles(const std::string& folder)
+    {
+        uintmax_t ourBytes = 0;
+        for (const char* file : {"TivaroBoxes.exe", "TivaroSnake.exe", "uninstall.exe"})
+            ourBytes += fs::file_size(Prefix->HostPath(folder + "\\" + file));
+        const std::optional<uint32_t> size = Dword(OurValues(), "EstimatedSize");
+        ASSERT_TRUE(size) << "no DWORD EstimatedSize";
+        EXPECT_GE(*size, ourBytes / 1024);
+        EXPECT_LE(*size, ourBytes / 1024 + 3);
+    }
+
     // Everything a silent install into folder must leave, and the game starts.
     void ExpectInstalledIn(const std::string& folder)
     {
-        uintmax_t ourBytes = 0;
         for (const Game& game : Games) {
             SCOPED_TRACE(game.Name);
             const std::string program = folder + "\\" + game.Name + ".exe";
             EXPECT_EQ(ReadBytes(Prefix->HostPath(program)), ReadBytes(game.Source)) << program;
-            ourBytes += fs::file_size(Prefix->HostPath(program));
 
             const std::string linkPath = StartMenu + "\\" + game.Name + ".lnk";
             const std::string bytes = ReadBytes(Prefix->HostPath(linkPath));
@@ -184,7 +194,6 @@ protected:
         }
         const fs::path uninstaller = Prefix->HostPath(folder + R"(\uninstall.exe)");
         ASSERT_TRUE(fs::is_regular_file(uninstaller));
-        ourBytes += fs::file_size(uninstaller);
         EXPECT_NE(ReadBytes(uninstaller).find(CogImage()), std::string::npos) << "the uninstaller lacks the cog icon";
 
         const RegistryValues values = OurValues();
@@ -197,11 +206,7 @@ protected:
         EXPECT_EQ(Text(values, "QuietUninstallString"), Quoted(folder + R"(\uninstall.exe)") + " /S");
         EXPECT_EQ(Dword(values, "NoModify"), 1u);
         EXPECT_EQ(Dword(values, "NoRepair"), 1u);
-        // In KB, of our files only, rounded up file by file.
-        const std::optional<uint32_t> size = Dword(values, "EstimatedSize");
-        ASSERT_TRUE(size) << "no DWORD EstimatedSize";
-        EXPECT_GE(*size, ourBytes / 1024);
-        EXPECT_LE(*size, ourBytes / 1024 + 3);
+        ExpectEstimatedSizeOfOurFiles(folder);
 
         App = Prefix->Start(folder + R"(\TivaroBoxes.exe)", Games[0].Caption);
         EXPECT_TRUE(App->Running());
@@ -298,8 +303,7 @@ TEST_F(Installer, SilentUninstallRemovesOursAndNothingElse)
 
         ASSERT_TRUE(Install(c.Folder == DefaultFolder ? "" : "/D=" + c.Folder));
         ASSERT_TRUE(fs::exists(folder / "TivaroBoxes.exe"));
-        const std::optional<uint32_t> size = Dword(OurValues(), "EstimatedSize");
-        EXPECT_LT(size.value_or(0), 512u) << "EstimatedSize counts the user's file";
+        ExpectEstimatedSizeOfOurFiles(c.Folder); // not the user's 512 KB
 
         const std::string command = UninstallCommand();
         ASSERT_NE(command, "");
