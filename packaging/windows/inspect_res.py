@@ -4,8 +4,8 @@
     inspect_res.py PROGRAM RES_FILE RESOURCES_DIR
     inspect_res.py --section RSRC_BIN      # a linked object's .rsrc section
 
-Looks at what Windows itself reads: the version record, the manifest and the
-icon order. Prints what it found; exits non-zero with the reasons otherwise.
+Looks at what Windows itself reads: the version record, the manifest, the
+icon order, and the bitmaps the window shows. Prints what it found; exits non-zero with the reasons otherwise.
 The second form only makes sure the version record made it into the object
 file that the linker gets.
 """
@@ -14,7 +14,9 @@ import struct
 import sys
 import xml.etree.ElementTree as ET
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+RT_BITMAP, RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 2, 3, 14, 16, 24
+# The window's pictures by their numbers in src/win32/ResourceIds.h.
+BITMAPS = {101: "logo.bmp", 102: "start_glyph.bmp", 103: "padlock_glyph.bmp"}
 
 problems = []
 
@@ -144,6 +146,14 @@ def check_icons(resources, resources_dir):
         print("  icon group %d: %s" % (group, source))
 
 
+def check_bitmaps(resources, resources_dir):
+    for number, source in sorted(BITMAPS.items()):
+        with open("%s/%s" % (resources_dir, source), "rb") as f:
+            expected = f.read()[14:]  # a resource holds the file without its header
+        expect(resources.get((RT_BITMAP, number)) == expected, "bitmap %d is not %s" % (number, source))
+        print("  bitmap %d: %s" % (number, source))
+
+
 def check_section(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -165,6 +175,7 @@ def main(argv):
     if expect((RT_MANIFEST, 1) in resources, "no manifest with id 1"):
         check_manifest(resources[(RT_MANIFEST, 1)])
     check_icons(resources, resources_dir)
+    check_bitmaps(resources, resources_dir)
     return report()
 
 

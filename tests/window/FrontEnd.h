@@ -13,8 +13,11 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace tivaro::window {
 
@@ -60,6 +63,22 @@ protected:
         return Prefix->Start(path, caption);
     }
 
+    // The texts of the controls in the windows with this title, sorted;
+    // the Qt programs' are not read from outside.
+    std::vector<std::string> ControlTexts(const QString& title)
+    {
+        const CommandResult run = Prefix->Wine({TIVARO_WINE_WINDOW_TEXTS, title.toStdString()});
+        std::vector<std::string> texts;
+        std::istringstream lines(run.Output);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            texts.push_back(line);
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
     // The window's outer top-left is (277, 82); with no window manager Wine
     // draws no frame but puts the client where its own frame would end.
     static QPoint ClientOrigin(int scale = 1) { return scale == 1 ? QPoint(281, 105) : QPoint(282, 124); }
@@ -84,6 +103,8 @@ protected:
             options.Env["QT_SCALE_FACTOR"] = std::to_string(scale);
         return std::make_unique<Program>(*Server, path, caption, options);
     }
+
+    std::vector<std::string> ControlTexts(const QString&) { return {}; }
 
     // With no window manager Qt puts the client at the window's place, in
     // device pixels.

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
+
+#include "resources/logo.xpm"
+#include "resources/padlock_glyph.xpm"
+#include "resources/start_glyph.xpm"
 
 #include <algorithm>
 #include <array>
@@ -63,6 +68,25 @@ std::vector<int> MenuItemRows(const QImage& menu)
         }
     }
     return rows;
+}
+
+// Where a speed button's glyph (the first of its strip) shows inside the
+// button, with its olive background taken as see-through; none when it
+// shows nowhere.
+std::optional<QPoint> GlyphAt(const QImage& button, const char* const* strip)
+{
+    const QImage glyph = QImage(strip).copy(0, 0, 16, 16).convertToFormat(QImage::Format_RGB32);
+    const QRgb seeThrough = glyph.pixel(0, 15);
+    for (int dy = 0; dy + 16 <= button.height(); ++dy)
+        for (int dx = 0; dx + 16 <= button.width(); ++dx) {
+            bool all = true;
+            for (int y = 0; y < 16 && all; ++y)
+                for (int x = 0; x < 16 && all; ++x)
+                    all = glyph.pixel(x, y) == seeThrough || glyph.pixel(x, y) == button.pixel(dx + x, dy + y);
+            if (all)
+                return QPoint(dx, dy);
+        }
+    return std::nullopt;
 }
 
 struct Menu {
@@ -204,6 +228,10 @@ protected:
             std::optional<TopWindow> box;
             ASSERT_TRUE(WaitUntil([&] { return (box = MessageBox()).has_value(); }))
                 << "no message box after the last group\n" << Picture(expected);
+            if (Win32) {
+                const std::string message = Cleared(expected) ? "挑战成功，好棒！" : "挑战失败，游戏结束！";
+                EXPECT_EQ(ControlTexts(ApplicationTitle), (std::vector<std::string>{"OK", message}));
+            }
             Server->Key(box->Id, "Return");
             ASSERT_TRUE(WaitUntil([&] { return !Server->Visible(box->Id); })) << "Return did not close the message box";
         }
@@ -288,6 +316,50 @@ TEST_F(BoxesWindow, StartMenuDealsAFiveColourBoardDrawnExactly)
     const Cells first = StartGame(5);
     // Another start deals anew: a running game is simply replaced.
     StartGame(5, first);
+}
+
+TEST_F(BoxesWindow, TheWindowShowsItsBackgroundLogoAndGlyphs)
+{
+    Server->MoveTo({5, 5}); // no button raised under the pointer
+    const QImage client = Server->Grab(App->Rect());
+    for (const QPoint clear : {Background, QPoint(8, 200), QPoint(234, 200), QPoint(120, 414), QPoint(160, 5)})
+        EXPECT_EQ(QColor(client.pixel(clear)), QColor(166, 202, 240)) << clear.x() << "," << clear.y();
+    const QImage logo = QImage(logo_xpm).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(client.copy(0, 0, 145, 55), logo) << "the logo, pixel for pixel";
+    EXPECT_TRUE(GlyphAt(client.copy(168, 16, 23, 22), start_glyph_xpm)) << "the play sign";
+    EXPECT_TRUE(GlyphAt(client.copy(192, 16, 23, 22), padlock_glyph_xpm)) << "the padlock";
+    if (HasFailure())
+        SaveForInspection(client, "window");
+}
+
+TEST_F(BoxesWindow, TooltipsShowAndThePromotionsRunsOverSeveralLines)
+{
+    std::vector<TopWindow> tips;
+    Server->Click(App->ToScreen(Background)); // Qt shows tooltips in the active window only
+    Server->MoveTo(App->ToScreen(StarSBCentre));
+    ASSERT_TRUE(WaitUntil([&] { return !(tips = Popups()).empty(); })) << "no tooltip over the start button";
+    const int oneLine = tips.front().Rect.height();
+    Server->MoveTo(App->ToScreen({192 + 11, 16 + 11}));
+    EXPECT_TRUE(WaitUntil([&] {
+        tips = Popups();
+        return !tips.empty() && tips.front().Rect.height() > 3 * oneLine;
+    })) << "the promotion's tooltip is not several lines high";
+    Server->MoveTo({5, 5});
+    EXPECT_TRUE(WaitUntil([&] { return Popups().empty(); })) << "the tooltip stays after the pointer left";
+}
+
+TEST_F(BoxesWindow, EachColourCountDealsItsColoursAndEveryButtonPlays)
+{
+    std::optional<Cells> previous;
+    for (int32_t colours = 2; colours <= 9; ++colours) {
+        Cells cells = ChooseColours(colours, previous); // checks the colours dealt
+        previous = cells;
+        const std::vector<Group> groups = Groups(cells);
+        if (groups.empty())
+            continue;
+        // Left, middle and right in turn.
+        ASSERT_NO_FATAL_FAILURE(Play(cells, groups.back().Cell, 1 + colours % 3));
+    }
 }
 
 TEST_F(BoxesWindow, PlayedToALossTheBoardThenStaysAsItIs)

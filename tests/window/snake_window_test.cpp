@@ -67,6 +67,9 @@ protected:
         if (watched.Box) {
             EXPECT_TRUE(follower.Line().Ended) << "the game ended where the model goes on";
             EXPECT_EQ(Board->Caption(), ScoreZero);
+            if (Win32) {
+                EXPECT_EQ(ControlTexts(SnakeTitle), (std::vector<std::string>{"OK", "游戏结束。game over!"}));
+            }
         }
         return watched;
     }

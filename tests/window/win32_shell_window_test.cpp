@@ -1,0 +1,127 @@
+// The Windows programs' links to the publisher under Wine: with the companion
+// registered in the prefix, or half registered, or not at all, the promotion
+// button shows exactly when no qualifying companion is found, and the game
+// plays on; the logo hands its page to the desktop's browser.
+#include "FrontEnd.h"
+#include "PublisherSettings.h"
+#include "BoardPlay.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace tivaro;
+using namespace tivaro::window;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr QRgb SkyBlue = qRgb(166, 202, 240);
+const QRect PromotionButton(192, 16, 23, 22);
+const QPoint StartButton(168 + 11, 16 + 11);
+const QPoint LogoCentre(72, 27);
+const std::string AppPaths = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\Kestrova.exe)";
+
+bool AllSkyBlue(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) | 0xFF000000u) != SkyBlue)
+                return false;
+    return true;
+}
+
+struct Registration {
+    const char* Name;
+    const char* Fixture; // installed as C:\Kestrova\Kestrova.exe; none when null
+    const char* Type;    // of the key's default value; no key when null
+    const char* Value;
+    bool Present;
+};
+
+const Registration Registrations[] = {
+    {"NoKey", "v5_1.exe", nullptr, nullptr, false},
+    {"Version5_1", "v5_1.exe", "REG_SZ", R"(C:\Kestrova\Kestrova.exe)", true},
+    {"Version5_0", "v5_0.exe", "REG_SZ", R"(C:\Kestrova\Kestrova.exe)", false},
+    {"ExpandableText", "v6_0.exe", "REG_EXPAND_SZ", R"(C:\Kestrova\Kestrova.exe)", true},
+    {"MissingFile", nullptr, "REG_SZ", R"(C:\Kestrova\Kestrova.exe)", false},
+    {"NotText", "v5_1.exe", "REG_DWORD", "51", false},
+    {"Garbage", "v5_1.exe", "REG_SZ", "\x01\x02 ::*?<>|", false},
+    {"NoVersionRecord", "noversion.exe", "REG_SZ", R"(C:\Kestrova\Kestrova.exe)", false},
+};
+
+} // namespace
+
+class Win32Companion : public FrontEndSuite, public ::testing::WithParamInterface<Registration> {
+protected:
+    void TearDown() override
+    {
+        FrontEndSuite::TearDown();
+        if (Prefix) {
+            Prefix->Wine({"reg", "delete", AppPaths, "/f"});
+            std::error_code ignored;
+            fs::remove_all(Prefix->HostPath(R"(C:\Kestrova)"), ignored);
+        }
+    }
+};
+
+TEST_P(Win32Companion, ThePromotionButtonShowsExactlyWhenNoneQualifiesAndTheGamePlays)
+{
+    const Registration& r = GetParam();
+    const fs::path folder = Prefix->HostPath(R"(C:\Kestrova)");
+    fs::create_directories(folder);
+    if (r.Fixture)
+        fs::copy_file(fs::path(COMPANION_FIXTURE_DIR) / r.Fixture, folder / "Kestrova.exe");
+    if (r.Type)
+        Prefix->AddRegistry({AppPaths, "/ve", "/t", r.Type, "/d", r.Value, "/f"});
+
+    App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"));
+    const QRect button(App->ToScreen(PromotionButton.topLeft()), PromotionButton.size());
+    // Decided before the window first shows: the first picture tells.
+    ASSERT_TRUE(WaitUntil([&] { return !AllSkyBlue(Server->Grab({App->ToScreen(StartButton - QPoint(11, 11)), QSize(23, 22)})); }))
+        << "the window was never drawn";
+    EXPECT_EQ(AllSkyBlue(Server->Grab(button)), r.Present) << (r.Present ? "a padlock" : "no padlock");
+
+    Server->Click(App->ToScreen(StartButton));
+    ASSERT_TRUE(WaitUntil([&] { return !Server->Popups().empty(); })) << "no start menu";
+    Server->Xdotool({"key", "Down", "Return"});
+    const QRect board(App->ToScreen(BoardOrigin), BoardPixels);
+    EXPECT_TRUE(WaitUntil([&] { return ReadCells(Server->Grab(board), 5).has_value(); })) << "no board dealt";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Win32Companion, ::testing::ValuesIn(Registrations),
+                         [](const auto& param) { return std::string(param.param.Name); });
+
+class Win32Links : public FrontEndSuite {};
+
+TEST_F(Win32Links, TheLogoHandsItsPageToTheBrowserOnceForADoubleClick)
+{
+    // Wine passes web addresses to the host's browser: a logger here.
+    const fs::path calls = Prefix->Path().parent_path() / "browser-calls";
+    const fs::path browser = Prefix->Path().parent_path() / "browser";
+    std::ofstream(browser) << "#!/bin/sh\necho \"$*\" >> '" << calls.string() << "'\n";
+    fs::permissions(browser, fs::perms::owner_all);
+    Prefix->AddRegistry({R"(HKCU\Software\Wine\WineBrowser)", "/v", "Browsers", "/t", "REG_SZ", "/d", browser.string(),
+                         "/f"});
+    auto opened = [&] {
+        std::ifstream in(calls);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+
+    App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"));
+    Server->DoubleClick(App->ToScreen(LogoCentre));
+    EXPECT_TRUE(WaitUntil([&] { return !opened().empty(); })) << "no page opened";
+    // A single click after it: once its page is handed on, whatever the
+    // double click did is done too.
+    Server->Click(App->ToScreen(LogoCentre));
+    EXPECT_TRUE(WaitUntil([&] { return opened().size() >= 2; }));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(opened(), (std::vector<std::string>{HomePageAddress, HomePageAddress}));
+}
