@@ -9,7 +9,7 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool libx11-dev libxfixes-d
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686)
 RUN_PACKAGES=(fonts-wqy-microhei)
 FUZZ_PACKAGES=(clang libclang-rt-dev)
-WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis)
 WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" binutils-mingw-w64-i686 wine wine64)
 PACKAGING_PACKAGES=(python3 dpkg-dev file desktop-file-utils appstream x11-utils imagemagick)
 

@@ -167,6 +167,11 @@ WinePrefix::WinePrefix(XServer& server, fs::path launcher, fs::path parent)
         for (const char* face : {"Tahoma", "MS Sans Serif", "Microsoft Sans Serif"})
             AddRegistry({R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink)", "/v", face, "/t",
                          "REG_MULTI_SZ", "/d", "wqy-microhei.ttc,WenQuanYi Micro Hei", "/f"});
+        // A Chinese Windows has SimSun, which Chinese programs' dialogs name
+        // (NSIS's among them); the CJK face at hand stands in for it.
+        for (const char* face : {"SimSun", "宋体"})
+            AddRegistry({R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes)", "/v", face, "/t",
+                         "REG_SZ", "/d", "WenQuanYi Micro Hei", "/f"});
         // A crash ends the program instead of waiting in a dialog.
         AddRegistry({R"(HKCU\Software\Wine\WineDbg)", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"});
         // Each test then starts from a prefix at rest, its registry on disk.

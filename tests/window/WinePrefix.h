@@ -1,7 +1,8 @@
 #pragma once
 // A throw-away 64-bit Wine prefix whose programs show on the harness's X
 // server, set up as a Chinese Windows is for its fonts (font links to
-// WenQuanYi Micro Hei), so Chinese texts render. Booting one takes 10-20 s:
+// WenQuanYi Micro Hei, which also stands in for SimSun), so Chinese texts
+// render. Booting one takes 10-20 s:
 // share one per test suite. End() (or the destructor) kills every process
 // of the prefix and removes it; a command that outlives its time limit takes
 // the prefix's processes down with it, so nothing hangs on.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 using namespace tivaro::window;
 namespace fs = std::filesystem;
@@ -30,18 +31,21 @@ TEST_F(WineHarness, ChineseTextsRenderAsGlyphsInAWindowTitledInChinese)
     App = Prefix->Start(Probe, QStringLiteral("探针窗口 Tivaro"));
     EXPECT_FALSE(Prefix->Processes().empty()) << "the running program is not seen as a process of the prefix";
 
-    // The two lines (win32/probe.cpp) hold different texts. Drawn with a face
-    // that lacks the glyphs, both are the same row of boxes.
-    const QRect first(App->ToScreen({10, 10}), QSize(200, 40));
-    const QRect second(App->ToScreen({10, 60}), QSize(200, 40));
-    QImage top, bottom;
-    const bool drawn = WaitUntil([&] {
-        top = Server->Grab(first);
-        bottom = Server->Grab(second);
-        return HasInk(top) && HasInk(bottom);
-    });
-    ASSERT_TRUE(drawn) << "no text drawn in the window at " << App->Rect().x() << "," << App->Rect().y();
-    EXPECT_NE(top, bottom) << "both Chinese lines look alike: boxes instead of glyphs (font links missing?)";
+    // Two lines of different texts in each face (win32/probe.cpp). Drawn
+    // with a face that lacks the glyphs, both are the same row of boxes.
+    for (const auto& [face, first] : {std::pair{"MS Sans Serif", 0}, std::pair{"SimSun", 2}}) {
+        SCOPED_TRACE(face);
+        const QRect top(App->ToScreen({10, 10 + 50 * first}), QSize(200, 40));
+        const QRect bottom(App->ToScreen({10, 60 + 50 * first}), QSize(200, 40));
+        QImage topImage, bottomImage;
+        const bool drawn = WaitUntil([&] {
+            topImage = Server->Grab(top);
+            bottomImage = Server->Grab(bottom);
+            return HasInk(topImage) && HasInk(bottomImage);
+        });
+        ASSERT_TRUE(drawn) << "no text drawn in the window at " << App->Rect().x() << "," << App->Rect().y();
+        EXPECT_NE(topImage, bottomImage) << "both Chinese lines look alike: boxes instead of glyphs";
+    }
 }
 
 TEST_F(WineHarness, CommandLinesReachTheProgramAsWritten)

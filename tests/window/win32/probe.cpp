@@ -1,5 +1,5 @@
 // A Windows program for the tests of the Wine harness and of the setup:
-//   probe.exe                a window titled in Chinese, with two Chinese lines in "MS Sans Serif"
+//   probe.exe                a window titled in Chinese, with Chinese lines in two faces
 //   probe.exe hang           never ends, shows nothing
 //   probe.exe crash          writes through a null pointer
 //   probe.exe exit <code>    ends at once with that code
@@ -72,9 +72,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Two lines of different Chinese text, each in a white 200 x 40 box at
-// client (10, 10) and (10, 60). Without a font that has the glyphs both
-// draw as the same row of boxes.
+// Two lines of different Chinese text in each of two faces, each line in a
+// 200 x 40 box at client x 10 and y 10 + 50 n: "MS Sans Serif" (lines 0, 1),
+// which Windows' own controls use, and 宋体 (SimSun, lines 2, 3), which
+// Chinese programs' dialogs name. Without a font that has the glyphs both
+// lines of a face draw as the same row of boxes.
 int ShowProbeWindow()
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -85,19 +87,21 @@ int ShowProbeWindow()
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     windowClass.lpszClassName = L"TivaroProbe";
     RegisterClassW(&windowClass);
-    RECT frame{0, 0, 240, 120};
+    RECT frame{0, 0, 240, 220};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
     const HWND window = CreateWindowExW(0, L"TivaroProbe", L"探针窗口 Tivaro", WS_OVERLAPPEDWINDOW, 0, 0,
                                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                         instance, nullptr);
-    const HFONT font = CreateFontW(-24, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
     int y = 10;
-    for (const wchar_t* text : {L"方块游戏", L"贪吃蛇类"}) {
-        const HWND line = CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE, 10, y, 200, 40, window, nullptr,
-                                          instance, nullptr);
-        SendMessageW(line, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        y += 50;
+    for (const wchar_t* face : {L"MS Sans Serif", L"宋体"}) {
+        const HFONT font = CreateFontW(-24, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+        for (const wchar_t* text : {L"方块游戏", L"贪吃蛇类"}) {
+            const HWND line = CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE, 10, y, 200, 40, window,
+                                              nullptr, instance, nullptr);
+            SendMessageW(line, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+            y += 50;
+        }
     }
     ShowWindow(window, SW_SHOW);
     MSG message;
