@@ -340,6 +340,9 @@ void TMainFrm::DescribeBoard(std::string_view description)
 
 void TMainFrm::ShowMessage(std::string_view text)
 {
+    // A press on the board holds the mouse: the box's button must get it.
+    if (GetCapture())
+        ReleaseCapture();
     MessageBoxW(Window, Wide(text).c_str(), ApplicationTitle.c_str(), MB_OK);
 }
 

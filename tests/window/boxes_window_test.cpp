@@ -232,8 +232,13 @@ protected:
                 const std::string message = Cleared(expected) ? "挑战成功，好棒！" : "挑战失败，游戏结束！";
                 EXPECT_EQ(ControlTexts(ApplicationTitle), (std::vector<std::string>{"OK", message}));
             }
-            Server->Key(box->Id, "Return");
-            ASSERT_TRUE(WaitUntil([&] { return !Server->Visible(box->Id); })) << "Return did not close the message box";
+            // Windows: a click on its OK button, which must not go to the
+            // board that took the mouse on the press.
+            if (Win32)
+                Server->Click({box->Rect.center().x(), box->Rect.bottom() - 20});
+            else
+                Server->Key(box->Id, "Return");
+            ASSERT_TRUE(WaitUntil([&] { return !Server->Visible(box->Id); })) << "the message box did not close";
         }
         QImage shown;
         const bool same = WaitUntil([&] {

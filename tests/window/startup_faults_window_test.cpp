@@ -31,6 +31,8 @@ constexpr QRgb SkyBlue = qRgb(166, 202, 240);
 const QRect StartButton(168, 16, 23, 22);
 const QRect PromotionButton(192, 16, 23, 22);
 constexpr QPoint LogoCentre{72, 27};
+// Longer than the desktop's double-click time (Qt's default is 400 ms).
+constexpr auto DoubleClickInterval = 700ms;
 
 struct Game {
     const char* Name;
@@ -338,6 +340,8 @@ TEST_P(LogoWithoutBrowser, TheProgramGoesOn)
     const fs::path calls = dir.Path() / "calls";
     const EndHangingCalls ender(calls);
     for (int click = 1; click <= 2; ++click) {
+        if (click > 1)
+            std::this_thread::sleep_for(DoubleClickInterval); // two clicks, not a double click
         Server->Click(App->ToScreen(LogoCentre));
         if (*browser.Body) {
             // The page was handed on: xdg-open ran with the address.
@@ -368,6 +372,7 @@ TEST_F(StartupFaults, ADoubleClickOnTheLogoOpensThePageOnce)
     EXPECT_TRUE(WaitUntil([&] { return opened() >= 1; }));
     // A single click after it: once its page is handed on, whatever the
     // double click did is done too.
+    std::this_thread::sleep_for(DoubleClickInterval);
     Server->Click(App->ToScreen(LogoCentre));
     EXPECT_TRUE(WaitUntil([&] { return opened() >= 2; }));
     std::this_thread::sleep_for(500ms);

@@ -107,8 +107,8 @@ Memcheck ReadXml(const std::filesystem::path& path)
 }
 
 // Our code: the tivaro namespace, or a source file of ours. The entry
-// points (main, src/programs) lie beneath every stack of the main thread:
-// they count only where they allocated themselves.
+// points (main, src/programs, RunProgram) lie beneath every stack of the
+// main thread: they count only where they allocated themselves.
 bool OurCodeIn(const std::vector<Frame>& stack)
 {
     const std::string sources = std::string(TIVARO_SOURCE_DIR) + "/src";
@@ -116,7 +116,8 @@ bool OurCodeIn(const std::vector<Frame>& stack)
     for (const Frame& f : stack) {
         const bool ours = f.Function.find("tivaro::") != std::string::npos || f.Dir == sources ||
                           f.Dir.starts_with(sources + "/");
-        const bool entry = f.Function == "main" || f.Dir == sources + "/programs";
+        const bool entry = f.Function == "main" || f.Dir.starts_with(sources + "/programs") ||
+                           f.Function.find("tivaro::RunProgram<") != std::string::npos;
         const bool first = allocator && f.Object.find("vgpreload_memcheck") == std::string::npos;
         if (first)
             allocator = false;

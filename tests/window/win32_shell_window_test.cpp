@@ -118,8 +118,10 @@ TEST_F(Win32Links, TheLogoHandsItsPageToTheBrowserOnceForADoubleClick)
     App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"));
     Server->DoubleClick(App->ToScreen(LogoCentre));
     EXPECT_TRUE(WaitUntil([&] { return !opened().empty(); })) << "no page opened";
-    // A single click after it: once its page is handed on, whatever the
-    // double click did is done too.
+    // A single click after it, beyond the double-click time (Windows' is
+    // 500 ms): once its page is handed on, whatever the double click did is
+    // done too.
+    std::this_thread::sleep_for(700ms);
     Server->Click(App->ToScreen(LogoCentre));
     EXPECT_TRUE(WaitUntil([&] { return opened().size() >= 2; }));
     std::this_thread::sleep_for(1s);
