@@ -120,6 +120,8 @@ TEST_F(SnakeWindow, FirstGameRunsRightIntoTheWallThenNothingMoves)
     follower.See(started.First);
     ASSERT_TRUE(follower.Line().Ended && !follower.Line().Ate);
     ASSERT_EQ(follower.Line().States.size(), 9u) << "head from column 8 to 16";
+    // An arrow with Alt held is a system key: the snake keeps going right.
+    Server->Key(App->Window(), "alt+Up");
     const SnakeBoard::Watched end = PlayToTheEnd(follower);
     ASSERT_TRUE(end.Box);
 
