@@ -28,40 +28,66 @@ void SnakeMainFrm::GameSetup()
 void SnakeMainFrm::NewGame(int32_t)
 {
     Snake.NewSnakeGame();
-    GameJustStarted = true;
     DrawSnakeBoard();
     // start() would restart a running timer; a running game keeps its pace.
     if (!Timer1.isActive())
         Timer1.start();
 }
 
+namespace {
+
+// The colours tivaro::DrawSnakeBoard gives the cells: food, then the snake
+// over it, head, middle and tail.
+auto CellColours(const SnakeGame& game)
+{
+    std::array<std::array<uint8_t, SnakeGame::Side + 1>, SnakeGame::Side + 1> colours{};
+    auto paint = [&](CellPos cell, uint8_t colour) {
+        if (game.BoardSize.Contains(cell))
+            colours[cell.Col][cell.Row] = colour;
+    };
+    paint(game.FoodCell, 1);
+    for (int32_t k = 1; k <= game.SnakeLength; ++k)
+        paint(game.SnakeBody[k], k == 1 ? 2 : k == game.SnakeLength ? 4 : 3);
+    return colours;
+}
+
+} // namespace
+
 void SnakeMainFrm::DrawSnakeBoard()
 {
     QImage& surface = MainImage->Surface();
     Canvas canvas(surface);
-    tivaro::DrawSnakeBoard(canvas, Snake);
-    // A step moves the head, the neck and the tail, and eating moves the
-    // food; every other cell keeps its colour. Only those go to the screen.
-    const std::array<CellPos, 4> cells{Snake.FoodCell, Snake.SnakeBody[1], Snake.SnakeBody[2],
-                                       Snake.SnakeBody[Snake.SnakeLength]};
-    if (GameJustStarted) {
+    const auto colours = CellColours(Snake);
+    if (surface.size() != ShownSize) {
+        tivaro::DrawSnakeBoard(canvas, Snake);
         MainImage->Present();
     } else {
+        // A tick changes a few cells (head, neck, tail, food): repainting the
+        // whole board cost more than the rest of the tick. Only the changed
+        // cells are painted and sent to the screen.
         QRegion changed;
-        for (const auto& shown : {ShownCells, cells})
-            for (CellPos cell : shown) {
-                const PixelRect r = CellRect(Snake.BoardSize, cell, surface.width(), surface.height());
+        for (int32_t col = 1; col <= SnakeGame::Side; ++col)
+            for (int32_t row = 1; row <= SnakeGame::Side; ++row) {
+                const uint8_t colour = colours[col][row];
+                if (colour == ShownColours[col][row])
+                    continue;
+                const PixelRect r = CellRect(Snake.BoardSize, {col, row}, surface.width(), surface.height());
+                canvas.SetBrushColor(colour ? BlockColours[colour] : Black);
+                canvas.FillRect(r);
                 changed += QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
             }
         MainImage->Present(changed);
     }
-    GameJustStarted = false;
-    ShownCells = cells;
-    MainImage->setAccessibleDescription(QStringLiteral("%1 × %2，蛇长 %3，得分 %4")
-                                            .arg(Snake.BoardSize.Cols)
-                                            .arg(Snake.BoardSize.Rows)
-                                            .arg(Snake.SnakeLength)
-                                            .arg(Snake.SnakeLength - 3));
+    ShownColours = colours;
+    ShownSize = surface.size();
+    // Setting it tells the accessibility layer every time: only on a change.
+    const QString description = QStringLiteral("%1 × %2，蛇长 %3，得分 %4")
+                                    .arg(Snake.BoardSize.Cols)
+                                    .arg(Snake.BoardSize.Rows)
+                                    .arg(Snake.SnakeLength)
+                                    .arg(Snake.SnakeLength - 3);
+    if (description != MainImage->accessibleDescription())
+        MainImage->setAccessibleDescription(description);
 }
 
 void SnakeMainFrm::Timer1Timer()

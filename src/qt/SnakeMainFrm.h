@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include <array>
-
+#include <cstdint>
 #include <memory>
 
 namespace tivaro {
@@ -44,10 +44,10 @@ protected:
 private:
     void AppMessage(QObject* receiver, QEvent* event);
 
-    // The cells whose colour can change from one drawing to the next within
-    // a game: food, head, neck and tail, as last shown.
-    std::array<CellPos, 4> ShownCells{};
-    bool GameJustStarted = false;
+    // Each cell's colour as last drawn (0: the black ground, else an index
+    // into BlockColours), and the bitmap size it was drawn at.
+    std::array<std::array<uint8_t, SnakeGame::Side + 1>, SnakeGame::Side + 1> ShownColours{};
+    QSize ShownSize;
 
     SnakeGame Snake;
 };
