@@ -116,6 +116,7 @@ TEST(Soak, BlockGamesPlayedToTheirEndHoldMemorySteady)
     }
     const int64_t grown = ResidentKb() - warm;
     RecordProperty("resident_growth_kb", std::to_string(grown));
+    RecordProperty("games_after_warm_up", std::to_string(games - 1));
     EXPECT_LT(grown, AllowedGrowthKb) << "KiB after " << games << " games";
     EXPECT_EQ(boxes.Boxes.size(), static_cast<size_t>(games));
 }
