@@ -1,11 +1,12 @@
 // A bare window of TivaroSnake's client size and place that does on its timer
 // what a running snake's tick shows, with no game behind it: every 300 ms it
-// repaints the pixels a tick presents (four cells in a row, as the head, neck
-// and tail move along one row, and the food's cell) and changes its title.
+// repaints the pixels a tick presents and changes its title. A tick presents
+// the cells whose colour changed: as a three-cell snake moves along a row
+// without eating, four in a row (new head, neck, tail and the cell the tail
+// left). Eating adds the food's old and new cells.
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,7 +23,7 @@ public:
     {
         ++Tick;
         const int col = Tick % 12; // the strip walks along row 9
-        update(QRegion(col * Cell, 8 * Cell, 4 * Cell, Cell) + QRegion(3 * Cell, 2 * Cell, Cell, Cell));
+        update(col * Cell, 8 * Cell, 4 * Cell, Cell);
     }
 
 protected:
