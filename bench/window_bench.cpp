@@ -57,8 +57,8 @@ void DrawBlockBoardDealt(benchmark::State& state)
 }
 BENCHMARK(DrawBlockBoardDealt);
 
-// A tick of a 255-cell snake that eats: the step, 257 cells painted and the
-// caption rewritten.
+// A tick of a 240-cell snake that eats: the step, the cells that changed
+// painted and the caption rewritten.
 void SnakeTickLongSnakeEating(benchmark::State& state)
 {
     SnakeMainFrm frm(SnakeWindow());

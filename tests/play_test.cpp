@@ -6,6 +6,7 @@
 #include "boxes/BoxesPlay.h"
 #include "programs/Descriptions.h"
 #include "shell/Texts.h"
+#include "snake/SnakeDrawing.h"
 #include "snake/SnakePlay.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ TEST(SnakePlay, AFatalTickDrawsAndCaptionsThenStopsTheTimerThenShowsTheMessage)
     game.FoodCell = {1, 1};
     snake.View.Calls.clear();
     snake.Game.Timer1Timer();
-    EXPECT_EQ(snake.View.Calls, (Calls{"present cells", "describe", "caption", "timer off", "message"}));
+    EXPECT_EQ(snake.View.Calls, (Calls{"present cells", "caption", "timer off", "message"}));
     EXPECT_EQ(snake.View.Caption, "TivaroSnake 1.0 - [0]");
     EXPECT_EQ(snake.View.Messages, Calls{std::string(texts::GameOver)});
 }
@@ -178,20 +179,25 @@ TEST(SnakePlay, AStartMidGameLeavesTheRunningTimerAlone)
     snake.Game.Timer1Timer();
     snake.View.Calls.clear();
     snake.Game.EasyItemClick();
-    EXPECT_EQ(snake.View.Calls, (Calls{"hide memo", "present", "describe"}));
+    EXPECT_EQ(snake.View.Calls, (Calls{"hide memo", "present cells"}));
     EXPECT_TRUE(snake.View.TimerOn);
 }
 
-TEST(SnakePlay, ATickShowsOnlyTheCellsThatCanHaveChanged)
+TEST(SnakePlay, ATickPaintsAndShowsOnlyTheCellsThatChangedYetTheWholeBoardIsRight)
 {
     Snake snake;
     snake.Game.EasyItemClick();
-    snake.Game.Timer1Timer();
-    // The food and the head, neck and tail before and after: 21 x 21 each.
-    ASSERT_EQ(snake.View.LastPresented.size(), 8u);
-    for (const PixelRect& r : snake.View.LastPresented) {
-        EXPECT_EQ(r.Right - r.Left, 21);
-        EXPECT_EQ(r.Bottom - r.Top, 21);
+    for (int tick = 0; tick < 5; ++tick) {
+        snake.Game.Timer1Timer();
+        // A plain step: the new head, the old head now the neck, the old
+        // tail gone and the new tail.
+        ASSERT_EQ(snake.View.LastPresented.size(), 4u) << "tick " << tick;
+        for (const PixelRect& r : snake.View.LastPresented)
+            EXPECT_EQ(PixelSize(r.Right - r.Left, r.Bottom - r.Top), PixelSize(21, 21));
+        std::vector<uint32_t> whole(336 * 336);
+        Canvas canvas({reinterpret_cast<uint8_t*>(whole.data()), 336 * 4, 336, 336});
+        DrawSnakeBoard(canvas, snake.Game.Game);
+        EXPECT_EQ(snake.View.Pixels, whole) << "tick " << tick;
     }
 }
 

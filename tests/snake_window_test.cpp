@@ -2,6 +2,7 @@
 // ticks, drawing and the start button.
 #include "qt/QtPixels.h"
 #include "ModalBoxes.h"
+#include "SnakeAutopilot.h"
 #include "programs/Descriptions.h"
 #include "snake/SnakeDrawing.h"
 #include "qt/SnakeMainFrm.h"
@@ -232,6 +233,29 @@ TEST_F(SnakeWindow, KeysReachTheHookWhileTheGameOverBoxIsOpen)
     Frm->Timer1Timer();
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(headingInBox, HeadLeft);
+}
+
+TEST_F(SnakeWindow, EveryTickShowsTheWholeGameThroughMealsTurnsDeathsAndNewGames)
+{
+    // A tick paints only the cells that changed: the bitmap must still match
+    // a whole drawing of the game after each one, and after a new start.
+    // The autopilot steers until the snake is 40 long, then runs it into a wall.
+    Start();
+    int games = 0;
+    for (int tick = 0; games < 2; ++tick) {
+        ASSERT_LT(tick, 5000);
+        Frm->Timer1.stop();
+        if (Game().SnakeLength < 40)
+            Game().ArrowKeyDown(KeyTowards(Game().SnakeBody[1], NextWithShortcuts(Game())));
+        const size_t boxes = Boxes.Boxes.size();
+        Frm->Timer1Timer();
+        ASSERT_TRUE(ShowsTheBoard()) << "tick " << tick;
+        if (Boxes.Boxes.size() > boxes) {
+            ++games;
+            Start();
+            ASSERT_TRUE(ShowsTheBoard()) << "new game after tick " << tick;
+        }
+    }
 }
 
 TEST_F(SnakeWindow, TheRealTimerTicksAndAStartMidGameKeepsItsPace)

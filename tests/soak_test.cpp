@@ -1,6 +1,11 @@
 // Long play through the real window handlers, headless, watching the
 // resident memory: it must not grow once warmed up. TIVARO_SOAK=full runs the
 // full counts; the default is a tenth of them.
+//
+// Warmed up means after the first game has ended and its box has closed: the
+// first box pays one-time costs (TivaroSnake lays out its first Chinese text
+// there and loads the CJK font, some MB), which are not growth. Each soak
+// plays at least two more games after that point.
 #include "ModalBoxes.h"
 #include "SnakeAutopilot.h"
 #include "qt/BoxesMainFrm.h"
@@ -11,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -54,30 +60,33 @@ Qt::Key QtKey(ArrowKey key)
 TEST(Soak, SnakeTicksWithAnAutopilotHoldMemorySteady)
 {
     ModalBoxes boxes;
-    SnakeMainFrm frm(SnakeWindow());
+    auto random = std::make_unique<ScriptedRandom>();
+    random->RecordBounds = false; // it would keep every draw
+    SnakeMainFrm frm(SnakeWindow(), std::move(random));
     frm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
-    const int ticks = 10000 * Scale();
+    // A game takes 7,800..10,200 ticks: three or more at the tenth size.
+    const int ticks = 32000 * Scale();
     int64_t warm = 0;
     int games = 0;
     frm.EasyItemClick();
     frm.Timer1.stop(); // the test drives the ticks
     for (int i = 0; i < ticks; ++i) {
-        if (i == ticks / 10)
-            warm = ResidentKb();
         const CellPos head = frm.Game().SnakeBody[1];
-        QTest::keyClick(frm.windowHandle(), QtKey(KeyTowards(head, NextOnCycle(head))));
+        QTest::keyClick(frm.windowHandle(), QtKey(KeyTowards(head, NextWithShortcuts(frm.Game()))));
         frm.Timer1Timer();
         if (boxes.Boxes.size() > static_cast<size_t>(games)) {
-            ++games; // the board filled up: a new game
+            if (++games == 1) // the board filled up; the first box has come and gone
+                warm = ResidentKb();
             frm.EasyItemClick();
         }
         frm.Timer1.stop();
     }
     const int64_t grown = ResidentKb() - warm;
     RecordProperty("resident_growth_kb", std::to_string(grown));
+    RecordProperty("games_after_warm_up", std::to_string(games - 1));
+    ASSERT_GE(games - 1, 2) << "games after warm-up in " << ticks << " ticks";
     EXPECT_LT(grown, AllowedGrowthKb) << "KiB after " << ticks << " ticks";
-    EXPECT_GT(frm.Game().SnakeLength + games, 3); // it did eat
 }
 
 TEST(Soak, BlockGamesPlayedToTheirEndHoldMemorySteady)
@@ -90,7 +99,7 @@ TEST(Soak, BlockGamesPlayedToTheirEndHoldMemorySteady)
     const int games = 200 * Scale();
     int64_t warm = 0;
     for (int game = 0; game < games; ++game) {
-        if (game == games / 10)
+        if (game == 1) // the first game's box has closed
             warm = ResidentKb();
         frm.ColourItems[game % 8]->trigger();
         const size_t before = boxes.Boxes.size();
@@ -107,6 +116,7 @@ TEST(Soak, BlockGamesPlayedToTheirEndHoldMemorySteady)
     }
     const int64_t grown = ResidentKb() - warm;
     RecordProperty("resident_growth_kb", std::to_string(grown));
+    RecordProperty("games_after_warm_up", std::to_string(games - 1));
     EXPECT_LT(grown, AllowedGrowthKb) << "KiB after " << games << " games";
     EXPECT_EQ(boxes.Boxes.size(), static_cast<size_t>(games));
 }

@@ -13,6 +13,11 @@
 //       CPU time and wake-ups of each process over the next N milliseconds.
 //   tivaro_probe pixel WINDOW X,Y
 //       The colour of one pixel of a window, as rgb=#rrggbb.
+//   tivaro_probe first-box PID WINDOW --colour RGB --watch X,Y... --tick-ms N [--settle-ms N]
+//       For a game whose k-th timer tick paints the k-th watched pixel of
+//       WINDOW in RGB and whose next tick is fatal and opens a box: the time
+//       from that fatal tick to the box's first paint, and the process's RSS
+//       and PSS before the fatal tick and the settle time after the box.
 //
 // The server must not have a window manager: a program's top-level windows
 // are then the root's own children, and an unpainted one shows the root's
@@ -21,6 +26,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -79,6 +85,9 @@ struct Options {
     bool Memory = false;
     int Windows = 1;
     double CpuMs = 0;
+    std::vector<std::pair<int, int>> Watch;
+    unsigned long Colour = 0;
+    double TickMs = 0;
 };
 
 std::optional<long> WindowPid(Display* display, Window window, Atom netWmPid)
@@ -223,6 +232,20 @@ std::optional<int64_t> ProcessCpuNs(pid_t pid)
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+struct Memory {
+    long RssKb = -1, PssKb = -1, PssAnonKb = -1, PssFileKb = -1;
+};
+
+std::optional<Memory> ReadMemory(pid_t pid)
+{
+    const std::string rollup = ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    Memory memory{RollupKb(rollup, "Rss"), RollupKb(rollup, "Pss"), RollupKb(rollup, "Pss_Anon"),
+                  RollupKb(rollup, "Pss_File")};
+    if (memory.RssKb < 0 || memory.PssKb < 0)
+        return std::nullopt;
+    return memory;
+}
+
 int Start(const Options& options, char** argv)
 {
     Display* display = OpenDisplay();
@@ -242,14 +265,13 @@ int Start(const Options& options, char** argv)
                 cpuNs ? static_cast<double>(*cpuNs) / 1e6 : -1.0, pid, Hex(windows.front()).c_str());
     if (options.Memory) {
         SleepMs(options.SettleMs);
-        const std::string rollup = ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        const long rss = RollupKb(rollup, "Rss"), pss = RollupKb(rollup, "Pss");
-        if (rss < 0 || pss < 0) {
+        const std::optional<Memory> memory = ReadMemory(pid);
+        if (!memory) {
             EndChild(pid);
             Fail("cannot read smaps_rollup");
         }
-        std::printf(" rss_kb=%ld pss_kb=%ld pss_anon_kb=%ld pss_file_kb=%ld", rss, pss,
-                    RollupKb(rollup, "Pss_Anon"), RollupKb(rollup, "Pss_File"));
+        std::printf(" rss_kb=%ld pss_kb=%ld pss_anon_kb=%ld pss_file_kb=%ld", memory->RssKb, memory->PssKb,
+                    memory->PssAnonKb, memory->PssFileKb);
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -351,13 +373,101 @@ int Pixel(Window window, int x, int y)
     return 0;
 }
 
+// The screen as it stands, read through the root window.
+struct Screen {
+    explicit Screen(Display* display)
+        : Image(XGetImage(display, DefaultRootWindow(display), 0, 0,
+                          static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display))),
+                          static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display))), AllPlanes,
+                          ZPixmap))
+    {
+        if (!Image)
+            Fail("cannot read the screen");
+    }
+    ~Screen() { XDestroyImage(Image); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+    unsigned long At(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < Image->width && y < Image->height ? XGetPixel(Image, x, y) & 0xffffffUL : 0;
+    }
+    XImage* Image;
+};
+
+std::optional<unsigned long> PixelOf(Display* display, Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return std::nullopt;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffffUL;
+    XDestroyImage(image);
+    return pixel;
+}
+
+int FirstBox(const Options& options, pid_t pid, Window window)
+{
+    Display* display = OpenDisplay();
+    const double start = NowMs();
+    auto alive = [&] {
+        if (kill(pid, 0) != 0)
+            Fail("process " + std::to_string(pid) + " is gone");
+        if (NowMs() - start > options.TimeoutMs)
+            Fail("no game-over box within the time-out");
+    };
+    // When each watched pixel took the colour: tick k's drawing, seen.
+    std::vector<double> seen;
+    while (seen.size() < options.Watch.size()) {
+        alive();
+        const auto [x, y] = options.Watch[seen.size()];
+        if (PixelOf(display, window, x, y) == options.Colour)
+            seen.push_back(NowMs());
+        else
+            SleepMs(1);
+    }
+    const std::optional<Memory> before = ReadMemory(pid);
+    // Ticks keep to their schedule, so the fatal one comes a whole number of
+    // ticks after each seen drawing; the earliest estimate is the closest, as
+    // it carries the least drawing and polling delay.
+    double fatal = 1e300;
+    for (size_t k = 0; k < seen.size(); ++k)
+        fatal = std::min(fatal, seen[k] + static_cast<double>(seen.size() - k) * options.TickMs);
+    // An unpainted box shows what lay beneath it; painted, its corner differs.
+    const Screen beneath(display);
+    double shown = 0;
+    for (;;) {
+        alive();
+        const std::vector<Window> windows = MappedTopLevels(display, pid, std::nullopt);
+        if (windows.size() >= 2) {
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(display, windows.back(), DefaultRootWindow(display), 2, 2, &x, &y, &child);
+            if (PixelOf(display, windows.back(), 2, 2).value_or(beneath.At(x, y)) != beneath.At(x, y)) {
+                shown = NowMs();
+                break;
+            }
+        }
+        SleepMs(1);
+    }
+    SleepMs(options.SettleMs);
+    const std::optional<Memory> after = ReadMemory(pid);
+    if (!before || !after)
+        Fail("cannot read smaps_rollup");
+    std::printf("fatal_ms=%.1f box_ms=%.1f delay_ms=%.2f rss_before_kb=%ld rss_after_kb=%ld pss_before_kb=%ld "
+                "pss_after_kb=%ld\n",
+                fatal - start, shown - start, shown - fatal, before->RssKb, after->RssKb, before->PssKb, after->PssKb);
+    XCloseDisplay(display);
+    return 0;
+}
+
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "usage: tivaro_probe start [--name CAPTION] [--pixel X,Y] [--timeout-ms N] [--memory] "
                          "[--settle-ms N] -- PROGRAM [ARGS...]\n"
                          "       tivaro_probe wait PID [--windows N] [--name CAPTION] [--pixel X,Y] [--timeout-ms N]\n"
                          "       tivaro_probe cpu --ms N PID...\n"
-                         "       tivaro_probe pixel WINDOW X,Y\n");
+                         "       tivaro_probe pixel WINDOW X,Y\n"
+                         "       tivaro_probe first-box PID WINDOW --colour RGB --watch X,Y... --tick-ms N "
+                         "[--settle-ms N] [--timeout-ms N]\n");
     std::exit(2);
 }
 
@@ -405,6 +515,19 @@ int main(int argc, char** argv)
             options.Windows = static_cast<int>(Number(value()));
         } else if (arg == "--ms") {
             options.CpuMs = Number(value());
+        } else if (arg == "--watch") {
+            int x = 0, y = 0;
+            if (std::sscanf(value(), "%d,%d", &x, &y) != 2)
+                Usage();
+            options.Watch.emplace_back(x, y);
+        } else if (arg == "--colour") {
+            const char* text = value();
+            char* end = nullptr;
+            options.Colour = std::strtoul(text + (*text == '#'), &end, 16);
+            if (*end)
+                Usage();
+        } else if (arg == "--tick-ms") {
+            options.TickMs = Number(value());
         } else if (arg.rfind("--", 0) == 0) {
             Usage();
         } else {
@@ -424,6 +547,9 @@ int main(int argc, char** argv)
             pids.push_back(static_cast<pid_t>(Number(p.c_str())));
         return Cpu(options, pids);
     }
+    if (command == "first-box" && positional.size() == 2 && !options.Watch.empty() && options.TickMs > 0)
+        return FirstBox(options, static_cast<pid_t>(Number(positional[0].c_str())),
+                        static_cast<Window>(std::strtoul(positional[1].c_str(), nullptr, 0)));
     if (command == "pixel" && positional.size() == 2) {
         int x = 0, y = 0;
         if (std::sscanf(positional[1].c_str(), "%d,%d", &x, &y) != 2)

@@ -1,9 +1,7 @@
 #include "snake/SnakePlay.h"
 
 #include "shell/Texts.h"
-#include "snake/SnakeDrawing.h"
 
-#include <vector>
 
 namespace tivaro {
 
@@ -24,7 +22,6 @@ void SnakePlay::GameSetup()
 void SnakePlay::NewGame(int32_t)
 {
     Game.NewSnakeGame();
-    GameJustStarted = true;
     DrawSnakeBoard();
     // A running game keeps its pace: the timer is not restarted.
     if (!View.Timer1Enabled())
@@ -35,24 +32,26 @@ void SnakePlay::DrawSnakeBoard()
 {
     const PixelBuffer surface = View.BoardSurface();
     Canvas canvas(surface);
-    tivaro::DrawSnakeBoard(canvas, Game);
-    // A step moves the head, the neck and the tail, and eating moves the
-    // food; every other cell keeps its colour. Only those go to the screen.
-    const std::array<CellPos, 4> cells{Game.FoodCell, Game.SnakeBody[1], Game.SnakeBody[2],
-                                       Game.SnakeBody[Game.SnakeLength]};
-    if (GameJustStarted) {
+    const SnakeCellColours colours = CellColoursOf(Game);
+    if (PixelSize{surface.Width, surface.Height} != ShownSize) {
+        // A new bitmap (the first drawing, or a new size): the whole board.
+        tivaro::DrawSnakeBoard(canvas, Game);
         View.PresentBoard();
     } else {
-        std::vector<PixelRect> changed;
-        for (const auto& shown : {ShownCells, cells})
-            for (CellPos cell : shown)
-                changed.push_back(CellRect(Game.BoardSize, cell, surface.Width, surface.Height));
-        View.PresentBoard(changed);
+        // A step changes a few cells: the head, the neck, the tail and the
+        // food. Repainting all 256 cost more than the rest of a tick.
+        View.PresentBoard(DrawSnakeChanges(canvas, Game, ShownColours, colours));
     }
-    GameJustStarted = false;
-    ShownCells = cells;
-    View.DescribeBoard(std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) + "，蛇长 " +
-                       std::to_string(Game.SnakeLength) + "，得分 " + std::to_string(Game.SnakeLength - 3));
+    ShownColours = colours;
+    ShownSize = {surface.Width, surface.Height};
+    // Each setting is an update for screen readers: only on a change.
+    std::string description = std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) +
+                              "，蛇长 " + std::to_string(Game.SnakeLength) + "，得分 " +
+                              std::to_string(Game.SnakeLength - 3);
+    if (description != ShownDescription) {
+        View.DescribeBoard(description);
+        ShownDescription = std::move(description);
+    }
 }
 
 void SnakePlay::Timer1Timer()

@@ -2,6 +2,7 @@
 // TivaroSnake's handlers: the snake stepped by Timer1 and turned by the
 // arrow keys through the application's message hook, whatever the toolkit.
 #include "shell/ShellPlay.h"
+#include "snake/SnakeDrawing.h"
 #include "snake/SnakeGame.h"
 
 #include <array>
@@ -34,10 +35,10 @@ private:
     void GameSetup() override;
     void NewGame(int32_t colourCount) override;
 
-    // The cells whose colour can change from one drawing to the next within
-    // a game: food, head, neck and tail, as last shown.
-    std::array<CellPos, 4> ShownCells{};
-    bool GameJustStarted = false;
+    // The board as last drawn: each cell's colour and the bitmap's size.
+    SnakeCellColours ShownColours{};
+    PixelSize ShownSize{};
+    std::string ShownDescription;
 };
 
 } // namespace tivaro
