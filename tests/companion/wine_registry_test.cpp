@@ -2,6 +2,7 @@
 // for values set through the registry API.
 #include "CompanionTestSupport.h"
 #include "shell/companion/Companion.h"
+#include "shell/companion/WineRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,45 @@ TEST(WineRegistry, ReadsARealPrefixExcerpt) {
     EXPECT_EQ(Show(ReadAppPathFromWineRegistry(registry, "iexplore.exe")),
               Show(R"(C:\Program Files\Internet Explorer\iexplore.exe)"));
     EXPECT_EQ(Show(ReadAppPathFromWineRegistry(registry, "notepad.exe")), "none");
+}
+
+// Both registry views' keys, read in one pass over the file.
+TEST(WineRegistry, BothViewsInOnePass) {
+    const std::string keys[] = {std::string(AppPathsKey) + "Kestrova.exe", std::string(AppPathsKey32) + "Kestrova.exe"};
+    const std::string excerpt = companion_test::ReadText(companion_test::DataPath("wine-system.reg"));
+    const std::string native = R"(C:\Program Files\Kestrova\Kestrova.exe)";
+    const auto block32 = [](std::string_view keyLine, std::string_view path) {
+        return KeyBlock(keyLine, "@=\"" + std::string(path) + "\"");
+    };
+    struct Case {
+        const char* Name;
+        std::string Registry;
+        std::optional<std::string> Native;
+        std::optional<std::string> Bits32;
+    };
+    const Case cases[] = {
+        // Its 32-bit App Paths is Wine's link to the native key, with no value of its own.
+        {"the real excerpt", excerpt, native, std::nullopt},
+        {"the excerpt and a 32-bit key", excerpt + "\n" + block32(companion_test::KestrovaKeyLine32, R"(C:\\K32.exe)"),
+         native, R"(C:\K32.exe)"},
+        {"the 32-bit key first, its name in another case",
+         WineRegistry(block32(R"([SOFTWARE\\WOW6432NODE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kestrova.exe])",
+                              R"(C:\\K32.exe)") +
+                      block32(KestrovaKeyLine, R"(C:\\K.exe)")),
+         R"(C:\K.exe)", R"(C:\K32.exe)"},
+        {"each key twice: the last of each counts",
+         WineRegistry(block32(KestrovaKeyLine, "C:\\\\A.exe") + block32(companion_test::KestrovaKeyLine32, "C:\\\\B.exe") +
+                      block32(KestrovaKeyLine, "C:\\\\C.exe") + block32(companion_test::KestrovaKeyLine32, "C:\\\\D.exe")),
+         R"(C:\C.exe)", R"(C:\D.exe)"},
+        {"only the 32-bit key", WineRegistry(block32(companion_test::KestrovaKeyLine32, R"(C:\\K32.exe)")),
+         std::nullopt, R"(C:\K32.exe)"},
+    };
+    for (const auto& c : cases) {
+        const auto texts = ReadDefaultTexts(c.Registry, keys);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(Show(texts[0]), Show(c.Native)) << c.Name;
+        EXPECT_EQ(Show(texts[1]), Show(c.Bits32)) << c.Name;
+    }
 }
 
 // A cut file gives the whole path or nothing, never part of it.

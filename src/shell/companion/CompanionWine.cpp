@@ -2,6 +2,7 @@
 // installed in a Wine prefix: the registry is prefix/system.reg and drive
 // letters are folders of the prefix.
 #include "shell/companion/WinePrefix.h"
+#include "shell/companion/WineRegistry.h"
 
 #include <algorithm>
 #include <array>
@@ -98,12 +99,18 @@ std::optional<FileVersion> ReadFileVersionFromFile(const fs::path& file) noexcep
     }
 }
 
-std::string KestrovaPathIn(const fs::path& prefix) noexcept {
+std::vector<std::string> KestrovaPathsIn(const fs::path& prefix) noexcept {
     try {
         const auto registry = ReadStart(prefix / "system.reg", MaxFileRead, true);
         if (!registry)
             return {};
-        return ReadAppPathFromWineRegistry(*registry, KestrovaExe).value_or(std::string{});
+        const std::string keys[] = {std::string(AppPathsKey) += KestrovaExe,
+                                    std::string(AppPathsKey32) += KestrovaExe};
+        std::vector<std::string> paths;
+        for (auto& path : ReadDefaultTexts(*registry, keys))
+            if (path && std::find(paths.begin(), paths.end(), *path) == paths.end())
+                paths.push_back(std::move(*path));
+        return paths;
     } catch (...) {
         return {};
     }
@@ -117,17 +124,18 @@ std::optional<FileVersion> FileVersionIn(const fs::path& prefix, std::string_vie
 }
 
 bool KestrovaPresentIn(const fs::path& prefix) noexcept {
-    const std::string path = KestrovaPathIn(prefix);
-    if (path.empty())
-        return false;
     // FileVersionIn reads regular files only, so a folder is absent too.
-    const auto version = FileVersionIn(prefix, path);
-    return version && CountsAsPresent(*version);
+    for (const std::string& path : KestrovaPathsIn(prefix)) {
+        const auto version = FileVersionIn(prefix, path);
+        if (version && CountsAsPresent(*version))
+            return true;
+    }
+    return false;
 }
 
-std::string KestrovaPath() noexcept {
+std::vector<std::string> KestrovaPaths() noexcept {
     const auto prefix = WinePrefixFromEnvironment();
-    return prefix ? KestrovaPathIn(*prefix) : std::string{};
+    return prefix ? KestrovaPathsIn(*prefix) : std::vector<std::string>{};
 }
 
 std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept {

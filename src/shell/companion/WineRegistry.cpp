@@ -5,8 +5,11 @@
 // could not store as a terminated string is written as hex(1) or hex(2).
 #include "shell/companion/Companion.h"
 #include "shell/companion/Text.h"
+#include "shell/companion/WineRegistry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace tivaro::companion {
 namespace {
@@ -255,46 +258,60 @@ std::optional<Value> ParseValue(std::string_view line, Lines& lines) {
 
 } // namespace
 
+std::vector<std::optional<std::string>> ReadDefaultTexts(std::string_view systemReg,
+                                                         std::span<const std::string> keys) {
+    std::vector<std::optional<std::string>> texts(keys.size());
+    Lines lines(systemReg);
+    const auto first = lines.Next();
+    if (!first || *first != Header)
+        return texts;
+
+    std::vector<std::optional<std::u16string>> found(keys.size());
+    constexpr size_t NoKey = SIZE_MAX;
+    size_t inKey = NoKey;
+    while (const auto next = lines.Next()) {
+        std::string_view line = *next;
+        size_t pos = 0;
+        SkipSpaces(line, pos);
+        line.remove_prefix(pos);
+        if (line.empty())
+            continue;
+        if (line[0] == '[') {
+            size_t at = 1;
+            const auto name = ParseEscaped(line, at, ']');
+            inKey = NoKey;
+            if (name) {
+                const std::string utf8 = Utf16ToUtf8(*name);
+                for (size_t k = 0; k < keys.size() && inKey == NoKey; ++k)
+                    if (EqualsIgnoringAsciiCase(utf8, keys[k]))
+                        inKey = k;
+            }
+        } else if (inKey != NoKey && (line[0] == '@' || line[0] == '"')) {
+            // Values of other keys are skipped unread; their continuation
+            // lines start with hex digits, which no branch here takes.
+            const auto value = ParseValue(line, lines);
+            // A key may appear more than once; the last default wins.
+            if (value && value->IsDefault)
+                found[inKey] = value->Text;
+        }
+    }
+
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (!found[k])
+            continue;
+        const std::u16string_view text(found[k]->data(), std::min(found[k]->size(), found[k]->find(u'\0')));
+        if (!text.empty())
+            texts[k] = Utf16ToUtf8(text);
+    }
+    return texts;
+}
+
 std::optional<std::string> ReadAppPathFromWineRegistry(std::string_view systemReg,
                                                        std::string_view exeName) noexcept {
     try {
-        std::string wanted(AppPathsKey);
-        wanted += exeName;
-
-        Lines lines(systemReg);
-        const auto first = lines.Next();
-        if (!first || *first != Header)
-            return std::nullopt;
-
-        bool inKey = false;
-        std::optional<std::u16string> found;
-        while (const auto next = lines.Next()) {
-            std::string_view line = *next;
-            size_t pos = 0;
-            SkipSpaces(line, pos);
-            line.remove_prefix(pos);
-            if (line.empty())
-                continue;
-            if (line[0] == '[') {
-                size_t at = 1;
-                const auto name = ParseEscaped(line, at, ']');
-                inKey = name && EqualsIgnoringAsciiCase(Utf16ToUtf8(*name), wanted);
-            } else if (inKey && (line[0] == '@' || line[0] == '"')) {
-                // Values of other keys are skipped unread; their continuation
-                // lines start with hex digits, which no branch here takes.
-                const auto value = ParseValue(line, lines);
-                // A key may appear more than once; the last default wins.
-                if (value && value->IsDefault)
-                    found = value->Text;
-            }
-        }
-
-        if (!found)
-            return std::nullopt;
-        const std::u16string_view text(found->data(), std::min(found->size(), found->find(u'\0')));
-        if (text.empty())
-            return std::nullopt;
-        return Utf16ToUtf8(text);
+        std::string key(AppPathsKey);
+        key += exeName;
+        return ReadDefaultTexts(systemReg, std::span(&key, 1)).front();
     } catch (...) {
         return std::nullopt;
     }
