@@ -2,6 +2,7 @@
 #include "shell/companion/WinePrefix.h"
 #include "shell/companion/WineRegistry.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,11 +31,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto path = ReadAppPathFromWineRegistry(text, KestrovaExe);
     CheckPath(path);
 
-    // Both views in one pass: the native key reads as it does alone.
+    // Both views in one pass: the native key reads as it does alone, and the
+    // fast reading agrees with decoding every line.
     const std::string keys[] = {std::string(AppPathsKey) += KestrovaExe, std::string(AppPathsKey32) += KestrovaExe};
     const auto texts = ReadDefaultTexts(text, keys);
-    if (texts.size() != 2 || texts[0] != path)
+    if (texts.size() != 2 || texts[0] != path || texts != ReadDefaultTextsEveryLine(text, keys))
         __builtin_trap();
     CheckPath(texts[1]);
+
+    // In two pieces, cut where the input's length says.
+    {
+        WineRegistryReader reader({keys[0], keys[1]});
+        const size_t cut = static_cast<size_t>((uint64_t{size} * 2654435761u) % (uint64_t{size} + 1));
+        const size_t used = reader.Feed(text.substr(0, cut), false);
+        if (used > cut || reader.Feed(text.substr(used), true) != size - used || reader.Text(0) != texts[0] ||
+            reader.Text(1) != texts[1])
+            __builtin_trap();
+    }
+    // Through a small buffer, in short reads.
+    {
+        WineRegistryReader reader({keys[0], keys[1]});
+        size_t at = 0;
+        size_t reads = 0;
+        const auto readSome = [&](std::span<char> space) -> std::ptrdiff_t {
+            const size_t count = std::min({space.size(), size - at, (reads++ + size) % 13 + 1});
+            std::copy_n(text.data() + at, count, space.data());
+            at += count;
+            return static_cast<std::ptrdiff_t>(count);
+        };
+        if (!FeedWholeFile(reader, readSome, size % 61 + 1) || reader.Text(0) != texts[0] || reader.Text(1) != texts[1])
+            __builtin_trap();
+    }
     return 0;
 }

@@ -175,6 +175,25 @@ TEST_F(WinePrefixTest, EitherRegistryViewCanNameTheCompanion) {
     }
 }
 
+// Larger than the buffer the file is read through, with a value continued
+// over more than that buffer.
+TEST_F(WinePrefixTest, RegistryLargerThanTheReadingBuffer) {
+    std::string filler;
+    for (int i = 0; filler.size() < (600 << 10); ++i)
+        filler += companion_test::KeyBlock("[Software\\\\Classes\\\\CLSID\\\\{" + std::to_string(i) + "}] 1",
+                                           "@=\"Widget " + std::to_string(i) + "\"");
+    std::string continued = "@=hex(1):43,00,3a,00,5c,00,4b,00,2e,00,65,00,78,00,65,00"; // C:\K.exe, then zeros
+    while (continued.size() < (400 << 10))
+        continued += ",\\\n  00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00";
+    WriteText(Prefix / "system.reg",
+              companion_test::WineRegistry(filler + companion_test::KeyBlock(companion_test::KestrovaKeyLine, RegisteredAt) +
+                                           filler + companion_test::KeyBlock(companion_test::KestrovaKeyLine32, continued) +
+                                           filler));
+    Install("v5_1.exe", R"(C:\K.exe)");
+    EXPECT_EQ(KestrovaPathsIn(Prefix), (Paths{InstalledAt, R"(C:\K.exe)"}));
+    EXPECT_TRUE(KestrovaPresentIn(Prefix));
+}
+
 TEST_F(WinePrefixTest, DamagedExecutablesAreAbsent) {
     Register(RegisteredAt);
     const auto good = companion_test::ReadBytes(FixturePath("v6_0.exe"));
