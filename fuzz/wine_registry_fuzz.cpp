@@ -31,12 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto path = ReadAppPathFromWineRegistry(text, KestrovaExe);
     CheckPath(path);
 
-    // Both views in one pass: the native key reads as it does alone, and the
-    // fast reading agrees with decoding every line.
+    // The fast reading agrees with decoding every line, for one key and for
+    // both views. (The two need not agree with each other: values of keys not
+    // looked for are not read, so in a file Wine did not write a line
+    // continuing one of them may be taken for a key line.)
     const std::string keys[] = {std::string(AppPathsKey) += KestrovaExe, std::string(AppPathsKey32) += KestrovaExe};
-    const auto texts = ReadDefaultTexts(text, keys);
-    if (texts.size() != 2 || texts[0] != path || texts != ReadDefaultTextsEveryLine(text, keys))
+    if (path != ReadDefaultTextsEveryLine(text, std::span(keys, 1)).front())
         __builtin_trap();
+    const auto texts = ReadDefaultTexts(text, keys);
+    if (texts.size() != 2 || texts != ReadDefaultTextsEveryLine(text, keys))
+        __builtin_trap();
+    CheckPath(texts[0]);
     CheckPath(texts[1]);
 
     // In two pieces, cut where the input's length says.
