@@ -37,6 +37,9 @@ inline void WriteText(const std::filesystem::path& file, std::string_view text) 
 // The Kestrova key's name as it appears between the brackets of system.reg.
 inline constexpr std::string_view KestrovaKeyLine =
     R"([Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrova.exe] 1797326330)";
+// The same key in the 32-bit registry view.
+inline constexpr std::string_view KestrovaKeyLine32 =
+    R"([Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrova.exe] 1797326330)";
 
 // A machine registry file: Wine's header, then the given key blocks.
 inline std::string WineRegistry(std::string_view blocks) {

@@ -14,6 +14,8 @@ using companion_test::FixturePath;
 using companion_test::KestrovaRegistry;
 using companion_test::WriteText;
 
+using Paths = std::vector<std::string>;
+
 constexpr const char* InstalledAt = R"(C:\Program Files\Kestrova\Kestrova.exe)";
 constexpr const char* RegisteredAt = R"(@="C:\\Program Files\\Kestrova\\Kestrova.exe")";
 
@@ -57,7 +59,7 @@ TEST_F(WinePrefixTest, PresentOrAbsentByTheInstalledVersion) {
         {"v65535_0.exe", true}, {"v5_1_pe32.exe", true}, {"id2_v6_0.exe", false}, {"noversion.exe", false},
     };
     Register(RegisteredAt);
-    EXPECT_EQ(KestrovaPathIn(Prefix), InstalledAt);
+    EXPECT_EQ(KestrovaPathsIn(Prefix), Paths{InstalledAt});
     for (const auto& c : cases) {
         Install(c.Fixture, InstalledAt);
         EXPECT_EQ(KestrovaPresentIn(Prefix), c.Present) << c.Fixture;
@@ -90,7 +92,9 @@ TEST_F(WinePrefixTest, RegistrationsThatFindTheFile) {
         Register(c.ValueLines);
         Install("v5_1.exe", c.File);
         EXPECT_TRUE(KestrovaPresentIn(Prefix)) << c.Name;
-        EXPECT_EQ(FileVersionIn(Prefix, KestrovaPathIn(Prefix)), (FileVersion{5, 1})) << c.Name;
+        const auto paths = KestrovaPathsIn(Prefix);
+        ASSERT_EQ(paths.size(), 1u) << c.Name;
+        EXPECT_EQ(FileVersionIn(Prefix, paths[0]), (FileVersion{5, 1})) << c.Name;
         fs::remove(*HostPathInPrefix(Prefix, c.File));
         EXPECT_FALSE(KestrovaPresentIn(Prefix)) << c.Name << ", once the file is gone";
     }
@@ -125,12 +129,69 @@ TEST_F(WinePrefixTest, EveryFailureIsAbsent) {
 
     WriteText(Prefix / "system.reg", companion_test::WineRegistry(""));
     EXPECT_FALSE(KestrovaPresentIn(Prefix)) << "no key";
-    EXPECT_EQ(KestrovaPathIn(Prefix), "");
+    EXPECT_EQ(KestrovaPathsIn(Prefix), Paths{});
     fs::remove(Prefix / "system.reg");
     EXPECT_FALSE(KestrovaPresentIn(Prefix)) << "no system.reg";
     fs::create_directory(Prefix / "system.reg");
     EXPECT_FALSE(KestrovaPresentIn(Prefix)) << "system.reg is a folder";
     EXPECT_FALSE(KestrovaPresentIn(Root / "no-such-prefix"));
+}
+
+// Each registry view may name a copy; one that qualifies is enough.
+TEST_F(WinePrefixTest, EitherRegistryViewCanNameTheCompanion) {
+    const char* old = R"(C:\Program Files\Kestrova\Kestrova.exe)";
+    const char* current = R"(C:\Program Files (x86)\Kestrova\Kestrova.exe)";
+    const char* oldValue = R"(@="C:\\Program Files\\Kestrova\\Kestrova.exe")";
+    const char* currentValue = R"(@="C:\\Program Files (x86)\\Kestrova\\Kestrova.exe")";
+    Install("v5_0.exe", old);
+    Install("v5_1.exe", current);
+    struct Case {
+        const char* Name;
+        const char* Native; // value lines of the key in each view; nullptr: no key
+        const char* Bits32;
+        bool Present;
+        Paths Registered;
+    };
+    const Case cases[] = {
+        {"only the 32-bit view", nullptr, currentValue, true, {current}},
+        {"5.0 in the 64-bit view, 5.1 in the 32-bit view", oldValue, currentValue, true, {old, current}},
+        {"5.1 in the 64-bit view, 5.0 in the 32-bit view", currentValue, oldValue, true, {current, old}},
+        {"5.0 in both views", oldValue, oldValue, false, {old}},
+        {"garbage in the 64-bit view", "@=dword:00000006", currentValue, true, {current}},
+        {"garbage in the 32-bit view", currentValue, "@=hex:ff,fe,00", true, {current}},
+        {"a name of no file in the 64-bit view", R"(@="\x1b~garbage")", currentValue, true, {"\x1b~garbage", current}},
+        {"garbage in both views", "@=dword:00000006", R"(@="C:\\Program Files (x86)\\Kestrova")", false,
+         {R"(C:\Program Files (x86)\Kestrova)"}},
+    };
+    for (const auto& c : cases) {
+        std::string blocks;
+        if (c.Native)
+            blocks += companion_test::KeyBlock(companion_test::KestrovaKeyLine, c.Native);
+        if (c.Bits32)
+            blocks += companion_test::KeyBlock(companion_test::KestrovaKeyLine32, c.Bits32);
+        WriteText(Prefix / "system.reg", companion_test::WineRegistry(blocks));
+        EXPECT_EQ(KestrovaPathsIn(Prefix), c.Registered) << c.Name;
+        EXPECT_EQ(KestrovaPresentIn(Prefix), c.Present) << c.Name;
+    }
+}
+
+// Larger than the buffer the file is read through, with a value continued
+// over more than that buffer.
+TEST_F(WinePrefixTest, RegistryLargerThanTheReadingBuffer) {
+    std::string filler;
+    for (int i = 0; filler.size() < (600 << 10); ++i)
+        filler += companion_test::KeyBlock("[Software\\\\Classes\\\\CLSID\\\\{" + std::to_string(i) + "}] 1",
+                                           "@=\"Widget " + std::to_string(i) + "\"");
+    std::string continued = "@=hex(1):43,00,3a,00,5c,00,4b,00,2e,00,65,00,78,00,65,00"; // C:\K.exe, then zeros
+    while (continued.size() < (400 << 10))
+        continued += ",\\\n  00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00";
+    WriteText(Prefix / "system.reg",
+              companion_test::WineRegistry(filler + companion_test::KeyBlock(companion_test::KestrovaKeyLine, RegisteredAt) +
+                                           filler + companion_test::KeyBlock(companion_test::KestrovaKeyLine32, continued) +
+                                           filler));
+    Install("v5_1.exe", R"(C:\K.exe)");
+    EXPECT_EQ(KestrovaPathsIn(Prefix), (Paths{InstalledAt, R"(C:\K.exe)"}));
+    EXPECT_TRUE(KestrovaPresentIn(Prefix));
 }
 
 TEST_F(WinePrefixTest, DamagedExecutablesAreAbsent) {
@@ -207,8 +268,8 @@ protected:
 TEST_F(WineEnvironmentTest, WinePrefixVariableNamesThePrefix) {
     Set("WINEPREFIX", Prefix);
     unsetenv("HOME");
-    EXPECT_EQ(KestrovaPath(), InstalledAt);
-    EXPECT_EQ(FileVersionOf(KestrovaPath()), (FileVersion{5, 1}));
+    EXPECT_EQ(KestrovaPaths(), Paths{InstalledAt});
+    EXPECT_EQ(FileVersionOf(InstalledAt), (FileVersion{5, 1}));
     EXPECT_TRUE(KestrovaPresent());
 }
 
@@ -218,7 +279,7 @@ TEST_F(WineEnvironmentTest, HomeWineIsTheDefaultPrefix) {
     unsetenv("WINEPREFIX");
     Set("HOME", Root / "home");
     EXPECT_EQ(WinePrefixFromEnvironment(), Root / "home" / ".wine");
-    EXPECT_EQ(KestrovaPath(), InstalledAt);
+    EXPECT_EQ(KestrovaPaths(), Paths{InstalledAt});
     EXPECT_TRUE(KestrovaPresent());
 }
 
@@ -244,7 +305,7 @@ TEST_F(WineEnvironmentTest, UnusablePrefixIsAbsent) {
         c.WinePrefix ? setenv("WINEPREFIX", c.WinePrefix->c_str(), 1) : unsetenv("WINEPREFIX");
         c.Home ? setenv("HOME", c.Home->c_str(), 1) : unsetenv("HOME");
         EXPECT_FALSE(KestrovaPresent()) << c.Name;
-        EXPECT_EQ(KestrovaPath(), "") << c.Name;
+        EXPECT_EQ(KestrovaPaths(), Paths{}) << c.Name;
         EXPECT_EQ(FileVersionOf(InstalledAt), std::nullopt) << c.Name;
     }
 }

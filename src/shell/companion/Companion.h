@@ -1,12 +1,13 @@
 #pragma once
 // Whether the companion program Kestrova is installed: its App Paths
-// registration and the file version of the executable it names.
+// registrations and the file version of the executables they name.
 // Every failure counts as absent; nothing here throws.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tivaro::companion {
 
@@ -18,6 +19,10 @@ struct FileVersion {
 
 // Key under HKEY_LOCAL_MACHINE whose default value is the executable's path.
 inline constexpr std::string_view AppPathsKey = R"(Software\Microsoft\Windows\CurrentVersion\App Paths\)";
+// The same key in the 32-bit view of 64-bit Windows, where 32-bit installers
+// write it, named as Wine stores it.
+inline constexpr std::string_view AppPathsKey32 =
+    R"(Software\Wow6432Node\Microsoft\Windows\CurrentVersion\App Paths\)";
 inline constexpr std::string_view KestrovaExe = "Kestrova.exe";
 
 // Reads of outside files stop at this size.
@@ -36,13 +41,17 @@ std::optional<FileVersion> ReadPeFileVersion(std::span<const uint8_t> image) noe
 std::optional<std::string> ReadAppPathFromWineRegistry(std::string_view systemReg,
                                                        std::string_view exeName) noexcept;
 
-// The registered path of Kestrova.exe, or "" (this system's backend).
-std::string KestrovaPath() noexcept;
+// The registered paths of Kestrova.exe (this system's backend): the native
+// registry view's, then the 32-bit view's. A view without a usable value adds
+// nothing, and a path both views give is listed once.
+std::vector<std::string> KestrovaPaths() noexcept;
 
-// The file version of the executable at a path as KestrovaPath returns it.
+// The file version of the executable at a path as KestrovaPaths gives it.
 std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept;
 
-// Registered path names a regular file whose version counts as present.
+// Any registered path names a regular file whose version counts as present:
+// one qualifying copy is enough, whichever view names it, so an old copy
+// registered in the other view does not hide a new one.
 bool KestrovaPresent() noexcept;
 
 } // namespace tivaro::companion

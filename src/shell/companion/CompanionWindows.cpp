@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -41,7 +42,7 @@ private:
 
 } // namespace
 
-std::string MachineKeyDefaultText(std::string_view subKey) noexcept {
+std::string MachineKeyDefaultText(std::string_view subKey, RegistryView view) noexcept {
     try {
         const auto name = Widen(subKey);
         if (!name)
@@ -49,7 +50,8 @@ std::string MachineKeyDefaultText(std::string_view subKey) noexcept {
         HKEY key = nullptr;
         // Query access only: a standard account is refused anything more on
         // HKEY_LOCAL_MACHINE, which would hide an installed companion.
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, name->c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        const REGSAM access = KEY_QUERY_VALUE | (view == RegistryView::Bits32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, name->c_str(), 0, access, &key) != ERROR_SUCCESS)
             return {};
         const KeyCloser closer(key);
 
@@ -84,11 +86,18 @@ std::string MachineKeyDefaultText(std::string_view subKey) noexcept {
     }
 }
 
-std::string KestrovaPath() noexcept {
+std::vector<std::string> KestrovaPaths() noexcept {
     try {
         std::string key(AppPathsKey);
         key += KestrovaExe;
-        return MachineKeyDefaultText(key);
+        std::vector<std::string> paths;
+        // Native view first; a copy in either view may be the one that qualifies.
+        for (const RegistryView view : {RegistryView::Bits64, RegistryView::Bits32}) {
+            std::string path = MachineKeyDefaultText(key, view);
+            if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end())
+                paths.push_back(std::move(path));
+        }
+        return paths;
     } catch (...) {
         return {};
     }
@@ -119,19 +128,27 @@ std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept {
     }
 }
 
+namespace {
+
+bool Qualifies(const std::string& path) {
+    const auto file = Widen(path);
+    if (!file)
+        return false;
+    const DWORD attributes = GetFileAttributesW(file->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    const auto version = FileVersionOf(path);
+    return version && CountsAsPresent(*version);
+}
+
+} // namespace
+
 bool KestrovaPresent() noexcept {
     try {
-        const std::string path = KestrovaPath();
-        if (path.empty())
-            return false;
-        const auto file = Widen(path);
-        if (!file)
-            return false;
-        const DWORD attributes = GetFileAttributesW(file->c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return false;
-        const auto version = FileVersionOf(path);
-        return version && CountsAsPresent(*version);
+        for (const std::string& path : KestrovaPaths())
+            if (Qualifies(path))
+                return true;
+        return false;
     } catch (...) {
         return false;
     }

@@ -2,9 +2,15 @@
 // installed in a Wine prefix: the registry is prefix/system.reg and drive
 // letters are folders of the prefix.
 #include "shell/companion/WinePrefix.h"
+#include "shell/companion/WineRegistry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -13,9 +19,8 @@ namespace tivaro::companion {
 namespace fs = std::filesystem;
 namespace {
 
-// Up to limit bytes from the start of a regular file. A file past the limit
-// gives nullopt when wholeFile is asked for.
-std::optional<std::string> ReadStart(const fs::path& file, std::uintmax_t limit, bool wholeFile) {
+// Up to limit bytes from the start of a regular file.
+std::optional<std::string> ReadStart(const fs::path& file, std::uintmax_t limit) {
     std::error_code error;
     if (!fs::is_regular_file(file, error))
         return std::nullopt;
@@ -36,9 +41,41 @@ std::optional<std::string> ReadStart(const fs::path& file, std::uintmax_t limit,
     }
     if (in.bad())
         return std::nullopt;
-    if (wholeFile && in && in.peek() != std::ifstream::traits_type::eof())
-        return std::nullopt;
     return data;
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : Fd(fd) {}
+    ~FileCloser() { close(Fd); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int Fd;
+};
+
+// Gives prefix/system.reg to the reader piece by piece through one small
+// buffer: a large registry is never held whole.
+bool FeedRegistry(const fs::path& file, WineRegistryReader& reader) {
+    // Not blocking: a FIFO put there must not hang the start-up; fstat then
+    // turns it away.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    const FileCloser closer(fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uintmax_t>(status.st_size) > MaxFileRead)
+        return false;
+    const auto readSome = [fd](std::span<char> space) -> std::ptrdiff_t {
+        for (;;) {
+            const ssize_t got = read(fd, space.data(), space.size());
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    };
+    return FeedWholeFile(reader, readSome, size_t{256} << 10);
 }
 
 } // namespace
@@ -88,7 +125,7 @@ std::optional<FileVersion> ReadFileVersionFromFile(const fs::path& file) noexcep
     try {
         // An image past the limit is read only in part: its sections, and so
         // its resources, usually come before any large appended data.
-        const auto image = ReadStart(file, MaxFileRead, false);
+        const auto image = ReadStart(file, MaxFileRead);
         if (!image)
             return std::nullopt;
         return ReadPeFileVersion(
@@ -98,12 +135,18 @@ std::optional<FileVersion> ReadFileVersionFromFile(const fs::path& file) noexcep
     }
 }
 
-std::string KestrovaPathIn(const fs::path& prefix) noexcept {
+std::vector<std::string> KestrovaPathsIn(const fs::path& prefix) noexcept {
     try {
-        const auto registry = ReadStart(prefix / "system.reg", MaxFileRead, true);
-        if (!registry)
+        WineRegistryReader reader({std::string(AppPathsKey) += KestrovaExe, std::string(AppPathsKey32) += KestrovaExe});
+        if (!FeedRegistry(prefix / "system.reg", reader))
             return {};
-        return ReadAppPathFromWineRegistry(*registry, KestrovaExe).value_or(std::string{});
+        std::vector<std::string> paths;
+        for (size_t view = 0; view < 2; ++view) {
+            auto path = reader.Text(view);
+            if (path && std::find(paths.begin(), paths.end(), *path) == paths.end())
+                paths.push_back(std::move(*path));
+        }
+        return paths;
     } catch (...) {
         return {};
     }
@@ -117,17 +160,18 @@ std::optional<FileVersion> FileVersionIn(const fs::path& prefix, std::string_vie
 }
 
 bool KestrovaPresentIn(const fs::path& prefix) noexcept {
-    const std::string path = KestrovaPathIn(prefix);
-    if (path.empty())
-        return false;
     // FileVersionIn reads regular files only, so a folder is absent too.
-    const auto version = FileVersionIn(prefix, path);
-    return version && CountsAsPresent(*version);
+    for (const std::string& path : KestrovaPathsIn(prefix)) {
+        const auto version = FileVersionIn(prefix, path);
+        if (version && CountsAsPresent(*version))
+            return true;
+    }
+    return false;
 }
 
-std::string KestrovaPath() noexcept {
+std::vector<std::string> KestrovaPaths() noexcept {
     const auto prefix = WinePrefixFromEnvironment();
-    return prefix ? KestrovaPathIn(*prefix) : std::string{};
+    return prefix ? KestrovaPathsIn(*prefix) : std::vector<std::string>{};
 }
 
 std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tivaro::companion {
 
@@ -20,8 +21,11 @@ std::optional<std::filesystem::path> WinePrefixFromEnvironment() noexcept;
 std::optional<std::filesystem::path> HostPathInPrefix(const std::filesystem::path& prefix,
                                                       std::string_view windowsPath) noexcept;
 
-// Registered path of Kestrova.exe in prefix/system.reg, or "".
-std::string KestrovaPathIn(const std::filesystem::path& prefix) noexcept;
+// KestrovaPaths for the given prefix: the keys of both views in
+// prefix/system.reg. In a prefix Wine made, the 32-bit view's App Paths is a
+// link to the native key, which is read already; a key of its own there is
+// read too.
+std::vector<std::string> KestrovaPathsIn(const std::filesystem::path& prefix) noexcept;
 
 // File version of a Windows path inside prefix; nullopt unless it maps to a
 // regular file with a version record.

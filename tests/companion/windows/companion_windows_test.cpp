@@ -3,8 +3,10 @@
 //   companion_windows_test unit <fixture folder>
 //       the version API on the fixtures, against our own PE reader, and the
 //       registry read on a scratch key holding each kind of value
-//   companion_windows_test present <0|1> <expected path>
-//       KestrovaPath and KestrovaPresent on the real key, as ./run set it
+//   companion_windows_test split-views
+//       gives the 32-bit view an App Paths key of its own, as on Windows
+//   companion_windows_test present <0|1> [expected path...]
+//       KestrovaPaths and KestrovaPresent on the real keys, as ./run set them
 #include "shell/companion/Companion.h"
 #include "shell/companion/WindowsRegistry.h"
 
@@ -17,6 +19,8 @@
 #include <vector>
 
 using namespace tivaro::companion;
+
+extern "C" LONG WINAPI NtDeleteKey(HANDLE key); // ntdll: deletes a key opened as a link, not its target
 
 namespace {
 
@@ -84,7 +88,7 @@ DWORD StoredSize() {
 void CheckRegistryValues() {
     const std::string key = "Software\\TivaroCompanionCheck";
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, ScratchKey);
-    Check(MachineKeyDefaultText(key).empty(), "missing key: empty");
+    Check(MachineKeyDefaultText(key, RegistryView::Bits64).empty(), "missing key: empty");
 
     struct Case {
         const char* Name;
@@ -117,19 +121,59 @@ void CheckRegistryValues() {
             Check(false, std::string("setting up ") + c.Name);
             continue;
         }
-        const std::string got = MachineKeyDefaultText(key);
+        const std::string got = MachineKeyDefaultText(key, RegistryView::Bits64);
         Check(got == c.Expected, std::string(c.Name) + ": \"" + got + "\"");
     }
     const DWORD five = 5;
     SetDefault(REG_DWORD, &five, sizeof five);
-    Check(MachineKeyDefaultText(key).empty(), "REG_DWORD: empty");
+    Check(MachineKeyDefaultText(key, RegistryView::Bits64).empty(), "REG_DWORD: empty");
 
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, ScratchKey);
     HKEY created = nullptr;
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, ScratchKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &created, nullptr);
     RegCloseKey(created);
-    Check(MachineKeyDefaultText(key).empty(), "key without a default value: empty");
+    Check(MachineKeyDefaultText(key, RegistryView::Bits64).empty(), "key without a default value: empty");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, ScratchKey);
+}
+
+// The registry views of the scratch key: Software is redirected for the
+// 32-bit view, so a key made in one view is missing from the other.
+void CheckRegistryViews() {
+    const std::string key = "Software\\TivaroCompanionCheck";
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, ScratchKey);
+    const std::wstring path = std::wstring(L"C:\\K32.exe") + L'\0';
+    HKEY created = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ScratchKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr,
+                        &created, nullptr) != ERROR_SUCCESS) {
+        Check(false, "setting up the 32-bit view's key");
+        return;
+    }
+    RegSetValueExW(created, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()),
+                   static_cast<DWORD>(path.size() * sizeof(wchar_t)));
+    RegCloseKey(created);
+    Check(MachineKeyDefaultText(key, RegistryView::Bits32) == "C:\\K32.exe", "the 32-bit view's key, in that view");
+    Check(MachineKeyDefaultText(key, RegistryView::Bits64).empty(), "the 32-bit view's key, not in the 64-bit view");
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, ScratchKey, KEY_WOW64_32KEY, 0);
+}
+
+// Wine makes the 32-bit view's App Paths a link to the native key, where
+// Windows keeps two keys: the link is replaced by a key of its own.
+bool SplitAppPathsViews() {
+    const wchar_t* name = L"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+    HKEY link = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, name, REG_OPTION_OPEN_LINK, DELETE | KEY_WOW64_64KEY, &link) ==
+        ERROR_SUCCESS) {
+        const LONG status = NtDeleteKey(link);
+        RegCloseKey(link);
+        if (status != 0)
+            return false;
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, name, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
 }
 
 } // namespace
@@ -140,14 +184,23 @@ int main(int argc, char** argv) {
         Check(CountsAsPresent({5, 1}) && !CountsAsPresent({5, 0}), "threshold 5.1");
         CheckVersions(argv[2]);
         CheckRegistryValues();
-    } else if (mode == "present" && argc == 4) {
+        CheckRegistryViews();
+    } else if (mode == "split-views" && argc == 2) {
+        Check(SplitAppPathsViews(), "the 32-bit view's App Paths is a key of its own");
+    } else if (mode == "present" && argc >= 3) {
         const bool expected = std::string(argv[2]) == "1";
-        const std::string path = KestrovaPath();
-        Check(path == argv[3], "KestrovaPath = \"" + path + "\"");
+        std::string expectedPaths;
+        for (int i = 3; i < argc; ++i)
+            expectedPaths += std::string(i > 3 ? "|" : "") + argv[i];
+        std::string paths;
+        for (const std::string& path : KestrovaPaths())
+            paths += (paths.empty() ? "" : "|") + path;
+        Check(paths == expectedPaths, "KestrovaPaths = \"" + paths + "\"");
         const bool present = KestrovaPresent();
         Check(present == expected, std::string("KestrovaPresent = ") + (present ? "true" : "false"));
     } else {
-        std::fprintf(stderr, "usage: %s unit <fixture folder> | present <0|1> <expected path>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s unit <fixture folder> | split-views | present <0|1> [expected path...]\n",
+                     argv[0]);
         return 2;
     }
     return Failures ? 1 : 0;
