@@ -227,4 +227,21 @@ BENCHMARK(LargePrefix32BitKey)->Apply(Register);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// companion_bench --write-prefix=DIR writes a prefix with a 20 MB registry
+// and no companion to DIR, for timing a game's start-up with it (bench/run).
+int main(int argc, char** argv)
+{
+    const std::string option = "--write-prefix=";
+    if (argc == 2 && std::string(argv[1]).starts_with(option)) {
+        const fs::path root = std::string(argv[1]).substr(option.size());
+        fs::create_directories(root / "drive_c");
+        std::ofstream(root / "system.reg", std::ios::binary) << GrownRegistry(LargeSize, Key::None);
+        return fs::file_size(root / "system.reg") >= LargeSize ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
