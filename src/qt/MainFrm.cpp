@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -34,7 +35,19 @@ QSize Sized(PixelSize s) { return {s.Width, s.Height}; }
 
 QStringList ShellFontFamilies()
 {
-    return {"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "WenQuanYi Micro Hei"};
+    // Only faces that are installed: each missing one named costs a search
+    // through the fallbacks at every font load.
+    static const QStringList families = [] {
+        const QStringList installed = QFontDatabase::families();
+        QStringList chosen;
+        for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans"})
+            if (installed.contains(QLatin1String(face))) {
+                chosen << face;
+                break;
+            }
+        return chosen << "WenQuanYi Micro Hei";
+    }();
+    return families;
 }
 
 void ShowMessage(QWidget* parent, const QString& text)
@@ -58,7 +71,6 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     palette.setColor(QPalette::Window, SkyBlue);
     setPalette(palette);
     setAutoFillBackground(true);
-    setFont(ShellFont(layout::FontPixels));
     resize(Sized(Description.ClientSize));
     move(At(layout::WindowPosition));
 
@@ -74,11 +86,16 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     KestrovaSB = MakeSpeedButton(PadlockGlyph(), layout::KestrovaPosition, QString());
     StarSB = MakeSpeedButton(StartGlyph(), layout::StartPosition, Text(texts::StartGame));
 
+    // Memo1 lays out its empty document as it is made, in the font it
+    // inherits: let that be its own, so no font is loaded for nothing.
+    const QFont memoFont = ShellFont(layout::MemoFontPixels);
+    setFont(memoFont);
     Memo1 = new QPlainTextEdit(this);
+    Memo1->setFont(memoFont);
+    setFont(ShellFont(layout::FontPixels));
     Memo1->setGeometry(QRect(At(Description.MemoPosition), Sized(layout::MemoSize)));
     Memo1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Memo1->setLineWidth(1);
-    Memo1->setFont(ShellFont(layout::MemoFontPixels));
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, SkyBlue);
     Memo1->setPalette(memoPalette);

@@ -21,8 +21,8 @@
 
 namespace tivaro {
 
-// The Windows font where it exists, else a close sans, then one with the
-// Chinese glyphs.
+// The Windows font where it is installed, else a close sans, then one with
+// the Chinese glyphs.
 QStringList ShellFontFamilies();
 
 inline QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }

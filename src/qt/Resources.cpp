@@ -1,21 +1,23 @@
-#include "Resources.h"
+#include "qt/Resources.h"
 
-#include <QBitmap>
 #include <QImage>
 
-#include "resources/blocks_icon.xpm"
-#include "resources/cog_icon.xpm"
-#include "resources/logo.xpm"
-#include "resources/padlock_glyph.xpm"
-#include "resources/start_glyph.xpm"
+// Plain pixels: nothing to parse or decode at start-up.
+#include "resources/pictures.h"
 
 namespace tivaro {
 
 namespace {
+
+QImage Wrapped(const uint32_t* pixels, int width, int height)
+{
+    return QImage(reinterpret_cast<const uchar*>(pixels), width, height, QImage::Format_ARGB32);
+}
+
 QPixmap Glyph(const QImage& strip, int index)
 {
     const int side = strip.height();
-    QImage glyph = strip.copy(index * side, 0, side, side).convertToFormat(QImage::Format_ARGB32);
+    QImage glyph = strip.copy(index * side, 0, side, side);
     const QRgb transparent = glyph.pixel(0, side - 1);
     for (int y = 0; y < side; ++y) {
         auto* line = reinterpret_cast<QRgb*>(glyph.scanLine(y));
@@ -26,19 +28,18 @@ QPixmap Glyph(const QImage& strip, int index)
     return QPixmap::fromImage(glyph);
 }
 
-QIcon TwoGlyphs(const char* const* xpm)
+QIcon TwoGlyphs(const QImage& strip)
 {
-    const QImage strip(xpm);
     QIcon icon(Glyph(strip, 0));
     icon.addPixmap(Glyph(strip, 1), QIcon::Disabled);
     return icon;
 }
+
 } // namespace
 
-QPixmap LogoBitmap() { return QPixmap(logo_xpm); }
-QIcon StartGlyph() { return TwoGlyphs(start_glyph_xpm); }
-QIcon PadlockGlyph() { return TwoGlyphs(padlock_glyph_xpm); }
-QIcon WindowIcon() { return QIcon(QPixmap(blocks_icon_xpm)); }
-QIcon ProgramIcon() { return QIcon(QPixmap(cog_icon_xpm)); }
+QPixmap LogoBitmap() { return QPixmap::fromImage(Wrapped(logo_pixels, logo_width, logo_height)); }
+QIcon StartGlyph() { return TwoGlyphs(Wrapped(start_glyph_pixels, start_glyph_width, start_glyph_height)); }
+QIcon PadlockGlyph() { return TwoGlyphs(Wrapped(padlock_glyph_pixels, padlock_glyph_width, padlock_glyph_height)); }
+QIcon WindowIcon() { return QIcon(QPixmap::fromImage(Wrapped(blocks_icon_pixels, blocks_icon_width, blocks_icon_height))); }
 
 } // namespace tivaro

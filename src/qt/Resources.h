@@ -10,7 +10,6 @@ QPixmap LogoBitmap();
 // strip whose bottom-left colour is drawn transparent.
 QIcon StartGlyph();
 QIcon PadlockGlyph();
-QIcon WindowIcon();  // the four blocks
-QIcon ProgramIcon(); // the cog
+QIcon WindowIcon(); // the four blocks
 
 } // namespace tivaro
