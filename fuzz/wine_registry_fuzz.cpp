@@ -67,5 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!FeedWholeFile(reader, readSome, size % 61 + 1) || reader.Text(0) != texts[0] || reader.Text(1) != texts[1])
             __builtin_trap();
     }
+    // Halved by Wine's order, as a large registry is: whatever the text, the
+    // search ends, reads inside it and finds only paths a reading could give.
+    {
+        size_t reads = 0;
+        const ReadAt readAt = [&](uint64_t offset, std::span<char> space) -> std::ptrdiff_t {
+            if (offset > size)
+                __builtin_trap();
+            const size_t count = std::min({space.size(), size - static_cast<size_t>(offset), (reads++ + size) % 97 + 1});
+            std::copy_n(text.data() + offset, count, space.data());
+            return static_cast<std::ptrdiff_t>(count);
+        };
+        const auto sections = SeekKeySections(readAt, size, keys);
+        if (!sections || sections->size() > size + 4)
+            __builtin_trap();
+        for (const auto& found : ReadDefaultTexts(*sections, keys))
+            CheckPath(found);
+    }
     return 0;
 }

@@ -4,6 +4,8 @@
 // plays on; the logo hands its page to the desktop's browser.
 #include "FrontEnd.h"
 #include "PublisherSettings.h"
+#include "shell/companion/Companion.h"
+#include "shell/companion/WineRegistry.h"
 #include "BoardPlay.h"
 #include "XSession.h"
 
@@ -126,4 +128,47 @@ TEST_F(Win32Links, TheLogoHandsItsPageToTheBrowserOnceForADoubleClick)
     EXPECT_TRUE(WaitUntil([&] { return opened().size() >= 2; }));
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(opened(), (std::vector<std::string>{HomePageAddress, HomePageAddress}));
+}
+
+// The companion check on Linux halves a large system.reg by Wine's order of
+// key names instead of reading it through: the registry a real Wine writes
+// must be in that order, and halving it must find what reading finds.
+class WineRegistryOrder : public FrontEndSuite {};
+
+TEST_F(WineRegistryOrder, TheRegistryWineWritesIsInTheOrderTheCheckHalvesItBy)
+{
+    const std::string path = R"(C:\Program Files\Kestrova\Kestrova.exe)";
+    Prefix->AddRegistry({AppPaths, "/ve", "/t", "REG_SZ", "/d", path, "/f"});
+    ASSERT_TRUE(Prefix->WaitUntilIdle()) << "the registry was not written";
+    std::ifstream in(Prefix->Path() / "system.reg", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+    std::optional<std::u16string> previous;
+    size_t keys = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto name = companion::KeyLineName(line);
+        if (!name)
+            continue;
+        ++keys;
+        if (previous) {
+            ASSERT_LT(companion::CompareKeyNames(*previous, *name), 0) << "before key line " << keys << ": " << line;
+        }
+        previous = name;
+    }
+    EXPECT_GT(keys, 1000u) << "a fresh prefix's registry";
+
+    const std::vector<std::string> wanted{std::string(companion::AppPathsKey) + "Kestrova.exe",
+                                          std::string(companion::AppPathsKey32) + "Kestrova.exe"};
+    const auto whole = companion::ReadDefaultTexts(text, wanted);
+    EXPECT_EQ(whole[0], path);
+    const companion::ReadAt readAt = [&](uint64_t offset, std::span<char> space) -> std::ptrdiff_t {
+        const size_t at = std::min<size_t>(offset, text.size());
+        const size_t n = std::min(space.size(), text.size() - at);
+        std::copy_n(text.data() + at, n, space.data());
+        return static_cast<std::ptrdiff_t>(n);
+    };
+    const auto sections = companion::SeekKeySections(readAt, text.size(), wanted);
+    ASSERT_TRUE(sections);
+    EXPECT_EQ(companion::ReadDefaultTexts(*sections, wanted), whole);
 }

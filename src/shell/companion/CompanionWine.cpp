@@ -55,19 +55,37 @@ private:
     int Fd;
 };
 
-// Gives prefix/system.reg to the reader piece by piece through one small
-// buffer: a large registry is never held whole.
-bool FeedRegistry(const fs::path& file, WineRegistryReader& reader) {
+// Past this size a registry is searched by seeking, not read through: a
+// prefix with many programs installed holds 20 MB and more.
+constexpr uint64_t SeekAbove = uint64_t{4} << 20;
+
+// The registered paths of keys in prefix/system.reg, in the order of keys.
+std::vector<std::optional<std::string>> ReadRegistry(const fs::path& file, const std::vector<std::string>& keys) {
+    std::vector<std::optional<std::string>> none(keys.size());
     // Not blocking: a FIFO put there must not hang the start-up; fstat then
     // turns it away.
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return none;
     const FileCloser closer(fd);
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::uintmax_t>(status.st_size) > MaxFileRead)
-        return false;
+        return none;
+    const auto size = static_cast<uint64_t>(status.st_size);
+    if (size > SeekAbove) {
+        const ReadAt readAt = [fd](uint64_t offset, std::span<char> space) -> std::ptrdiff_t {
+            for (;;) {
+                const ssize_t got = pread(fd, space.data(), space.size(), static_cast<off_t>(offset));
+                if (got >= 0 || errno != EINTR)
+                    return got;
+            }
+        };
+        const auto sections = SeekKeySections(readAt, size, keys);
+        return sections ? ReadDefaultTexts(*sections, keys) : none;
+    }
+    // Piece by piece through one small buffer: the file is never held whole.
+    WineRegistryReader reader(keys);
     const auto readSome = [fd](std::span<char> space) -> std::ptrdiff_t {
         for (;;) {
             const ssize_t got = read(fd, space.data(), space.size());
@@ -75,7 +93,12 @@ bool FeedRegistry(const fs::path& file, WineRegistryReader& reader) {
                 return got;
         }
     };
-    return FeedWholeFile(reader, readSome, size_t{256} << 10);
+    if (!FeedWholeFile(reader, readSome, size_t{256} << 10))
+        return none;
+    std::vector<std::optional<std::string>> texts;
+    for (size_t k = 0; k < keys.size(); ++k)
+        texts.push_back(reader.Text(k));
+    return texts;
 }
 
 } // namespace
@@ -137,15 +160,12 @@ std::optional<FileVersion> ReadFileVersionFromFile(const fs::path& file) noexcep
 
 std::vector<std::string> KestrovaPathsIn(const fs::path& prefix) noexcept {
     try {
-        WineRegistryReader reader({std::string(AppPathsKey) += KestrovaExe, std::string(AppPathsKey32) += KestrovaExe});
-        if (!FeedRegistry(prefix / "system.reg", reader))
-            return {};
+        auto texts = ReadRegistry(prefix / "system.reg",
+                                  {std::string(AppPathsKey) += KestrovaExe, std::string(AppPathsKey32) += KestrovaExe});
         std::vector<std::string> paths;
-        for (size_t view = 0; view < 2; ++view) {
-            auto path = reader.Text(view);
+        for (auto& path : texts)
             if (path && std::find(paths.begin(), paths.end(), *path) == paths.end())
                 paths.push_back(std::move(*path));
-        }
         return paths;
     } catch (...) {
         return {};

@@ -2,6 +2,7 @@
 // The reader of Wine's system.reg behind ReadAppPathFromWineRegistry: several
 // keys in one pass, over a file given in pieces.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -51,6 +52,28 @@ private:
 // MaxFileRead bytes. Throws only std::bad_alloc.
 bool FeedWholeFile(WineRegistryReader& reader, const std::function<std::ptrdiff_t(std::span<char>)>& read,
                    size_t bufferSize);
+
+// Reads a file's bytes at an offset into space: how many, 0 at its end, or a
+// negative number on a failed read.
+using ReadAt = std::function<std::ptrdiff_t(uint64_t offset, std::span<char> space)>;
+
+// What a WineRegistryReader needs of a large registry file that Wine wrote,
+// found without reading the file through: its first line, then the section
+// of each key in keys that the file holds, in file order. Wine writes a key
+// after its parent and sibling keys in order of their names, compared
+// without regard to case; so the key lines can be halved like a sorted list,
+// a few dozen small reads for any size. nullopt on a failed read. Throws only
+// std::bad_alloc.
+std::optional<std::string> SeekKeySections(const ReadAt& read, uint64_t size, std::span<const std::string> keys);
+
+// The key name on a key line ("[name] time"), decoded; nullopt when the
+// line holds none.
+std::optional<std::u16string> KeyLineName(std::string_view line);
+
+// Wine's order of two key names: component by component, each compared
+// unit by unit in lower case, a shorter one first when it is a beginning of
+// the other; a key before the keys below it. Negative, 0 or positive.
+int CompareKeyNames(std::u16string_view a, std::u16string_view b);
 
 // For each of keys, its default value as WineRegistryReader reads it from the
 // whole file at once. Throws only std::bad_alloc.
