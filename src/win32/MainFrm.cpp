@@ -253,10 +253,13 @@ LRESULT TMainFrm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+    case WM_NCDESTROY: {
+        // The last message: this object no longer answers for the window.
+        const HWND window = Window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         Window = nullptr;
-        return 0;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     default:
         if (Play && OnGameMessage(message, wParam, lParam))
             return 0;
