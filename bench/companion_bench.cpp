@@ -3,10 +3,11 @@
 // executable's version read when a key names one.
 //
 // The registries are the tests' real excerpt (tests/companion/data) grown with
-// filler keys shaped like Wine's own, to a fresh prefix's size (1.7 MB) and to
-// that of a prefix with many programs installed (20 MB); each is written to a
-// temporary prefix at start-up and removed at exit.
+// filler keys shaped like Wine's own, in Wine's order, to a fresh prefix's size
+// (1.7 MB) and to that of a prefix with many programs installed (20 MB); each
+// is written to a temporary prefix at start-up and removed at exit.
 #include "shell/companion/WinePrefix.h"
+#include "shell/companion/WineRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,28 +136,53 @@ constexpr std::string_view KestrovaBlock =
     "@=\"C:\\\\Program Files\\\\Kestrova\\\\Kestrova.exe\"\n\n";
 
 // The real excerpt without its Kestrova key, filler up to about the given
-// size, and the key, when asked for, in the middle (where Wine's sorted
-// output puts Software\Microsoft and Software\Wow6432Node).
+// size, and the key when asked for, every key in Wine's order (the order
+// the check relies on to seek in a large registry).
 std::string GrownRegistry(size_t size, Key key) {
     std::string excerpt = ReadFile(fs::path(COMPANION_DATA_DIR) / "wine-system.reg");
     const size_t at = excerpt.find(KestrovaBlock);
     if (at == std::string::npos)
         throw std::runtime_error("the excerpt's Kestrova key is not where the benchmark expects it");
     excerpt.erase(at, KestrovaBlock.size());
-    if (excerpt.back() != '\n')
-        excerpt += '\n';
-    excerpt += '\n';
+    const size_t firstKey = excerpt.find("\n[") + 1;
 
+    // Each key line with the lines after it, up to the next key line, by
+    // name in Wine's order.
+    struct WineOrder {
+        bool operator()(const std::u16string& a, const std::u16string& b) const {
+            return tivaro::companion::CompareKeyNames(a, b) < 0;
+        }
+    };
+    std::map<std::u16string, std::string, WineOrder> blocks;
+    size_t total = firstKey;
+    auto add = [&](std::string block) {
+        const auto name = tivaro::companion::KeyLineName(block.substr(0, block.find('\n')));
+        if (!name || blocks.contains(*name))
+            return;
+        total += block.size();
+        blocks.emplace(*name, std::move(block));
+    };
+    for (size_t start = firstKey; start < excerpt.size();) {
+        const size_t next = std::min(excerpt.find("\n[", start), excerpt.size() - 1) + 1;
+        std::string block = excerpt.substr(start, next - start);
+        if (!block.ends_with("\n\n"))
+            block += block.ends_with('\n') ? "\n" : "\n\n";
+        add(std::move(block));
+        start = next;
+    }
+    if (key != Key::None) {
+        std::string block(KestrovaBlock);
+        if (key == Key::Wow32)
+            block.replace(block.find("Microsoft"), 0, "Wow6432Node\\\\");
+        add(std::move(block));
+    }
     Filler filler;
-    std::string first;
-    std::string second;
-    while (excerpt.size() + first.size() + second.size() < size)
-        (first.size() <= second.size() ? first : second) += filler.Block();
-
-    std::string block(KestrovaBlock);
-    if (key == Key::Wow32)
-        block.replace(block.find("Microsoft"), 0, "Wow6432Node\\\\");
-    return excerpt + first + (key == Key::None ? std::string() : block) + second;
+    while (total < size)
+        add(filler.Block());
+    std::string registry = excerpt.substr(0, firstKey);
+    for (const auto& [name, block] : blocks)
+        registry += block;
+    return registry;
 }
 
 // A Wine prefix with a grown system.reg and the 5.1 fixture installed where

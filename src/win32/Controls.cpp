@@ -149,7 +149,9 @@ void BoardImage::Present(std::span<const PixelRect> changed)
 
 void BoardImage::SetCursor(BoardCursor cursor)
 {
-    Cursor = LoadCursorW(nullptr, cursor == BoardCursor::Hand ? IDC_HAND : IDC_ARROW);
+    // Every pointer move sets one: the two shared cursors, looked up once.
+    static const HCURSOR Hand = LoadCursorW(nullptr, IDC_HAND), Arrow = LoadCursorW(nullptr, IDC_ARROW);
+    Cursor = cursor == BoardCursor::Hand ? Hand : Arrow;
     // Set now: a captured pointer gets no WM_SETCURSOR.
     ::SetCursor(Cursor);
 }
@@ -215,19 +217,34 @@ void BoardImage::Paint()
 
 // ---- SpeedButton
 
-SpeedButton::SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, Picture glyph, uint32_t transparent,
+SpeedButton::SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, const Picture& glyph,
                          HBRUSH background)
     : Id(id),
-      Glyph(std::move(glyph)),
-      Transparent(transparent),
+      GlyphSize{glyph.Width, glyph.Height},
       Background(background)
 {
+    LOGBRUSH brush{};
+    GetObjectW(background, sizeof brush, &brush);
+    const uint32_t backgroundPixel =
+        uint32_t{GetRValue(brush.lbColor)} << 16 | uint32_t{GetGValue(brush.lbColor)} << 8 | GetBValue(brush.lbColor);
+    Picture face = glyph;
+    if (!face.Pixels.empty()) {
+        const uint32_t seeThrough = face.Pixels[size_t(face.Height - 1) * size_t(face.Width)];
+        std::replace(face.Pixels.begin(), face.Pixels.end(), seeThrough, backgroundPixel);
+    }
+    Glyph = ToBitmap(face);
     RegisterOnce(instance, SpeedButtonClass, Proc);
     CreateWindowExW(0, SpeedButtonClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
                     bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
 }
 
+
+SpeedButton::~SpeedButton()
+{
+    if (Glyph)
+        DeleteObject(Glyph);
+}
 
 LRESULT SpeedButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -303,14 +320,14 @@ void SpeedButton::Paint()
     HBITMAP face = CreateCompatibleBitmap(dc, client.right, client.bottom);
     HGDIOBJ old = SelectObject(memory, face);
     FillSolid(memory, client, Background);
-    const int32_t left = (client.right - Glyph.Width) / 2 + (Held ? 1 : 0);
-    const int32_t top = (client.bottom - Glyph.Height) / 2 + (Held ? 1 : 0);
-    for (int32_t y = 0; y < Glyph.Height; ++y)
-        for (int32_t x = 0; x < Glyph.Width; ++x) {
-            const uint32_t p = Glyph.Pixels[size_t(y) * size_t(Glyph.Width) + size_t(x)];
-            if (p != Transparent)
-                SetPixelV(memory, left + x, top + y, RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
-        }
+    if (Glyph) {
+        HDC glyph = CreateCompatibleDC(dc);
+        HGDIOBJ oldGlyph = SelectObject(glyph, Glyph);
+        BitBlt(memory, (client.right - GlyphSize.cx) / 2 + (Held ? 1 : 0),
+               (client.bottom - GlyphSize.cy) / 2 + (Held ? 1 : 0), GlyphSize.cx, GlyphSize.cy, glyph, 0, 0, SRCCOPY);
+        SelectObject(glyph, oldGlyph);
+        DeleteDC(glyph);
+    }
     if (Held)
         DrawEdge(memory, &client, BDR_SUNKENOUTER, BF_RECT);
     else if (Hot)

@@ -96,8 +96,11 @@ class SpeedButton : private OwnWindow<SpeedButton> {
     friend OwnWindow<SpeedButton>;
 
 public:
-    SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, Picture glyph, uint32_t transparent,
-                HBRUSH background);
+    // glyph: its bottom-left colour is see-through and shows the background.
+    SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, const Picture& glyph, HBRUSH background);
+    ~SpeedButton();
+    SpeedButton(const SpeedButton&) = delete;
+    SpeedButton& operator=(const SpeedButton&) = delete;
     HWND Handle() const { return Window; }
 
 private:
@@ -106,8 +109,8 @@ private:
     void SetHot(bool hot);
 
     int Id;
-    Picture Glyph;
-    uint32_t Transparent;
+    HBITMAP Glyph = nullptr; // composed on the background once
+    SIZE GlyphSize{};
     HBRUSH Background;
     bool Hot = false;
     bool Held = false;

@@ -25,7 +25,6 @@ enum CommandId : int {
 
 constexpr COLORREF SkyBlue =
     RGB((layout::SkyBlue >> 16) & 0xFF, (layout::SkyBlue >> 8) & 0xFF, layout::SkyBlue & 0xFF);
-constexpr uint32_t GlyphTransparent = 0x808000; // olive, the glyphs' bottom-left colour
 
 int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 {
@@ -153,11 +152,11 @@ void TMainFrm::CreateControls()
                       Scaled(layout::SpeedButtonSize.Height));
     };
     KestrovaSB = std::make_unique<SpeedButton>(Instance, Window, IdKestrovaSB, buttonAt(layout::KestrovaPosition),
-                                               glyph(TIVARO_BITMAP_PADLOCK_GLYPH), GlyphTransparent, Background);
+                                               glyph(TIVARO_BITMAP_PADLOCK_GLYPH), Background);
     SetWindowTextW(KestrovaSB->Handle(), Wide(texts::KestrovaName).c_str());
     RaiseToTop(KestrovaSB->Handle());
     StarSB = std::make_unique<SpeedButton>(Instance, Window, IdStarSB, buttonAt(layout::StartPosition),
-                                           glyph(TIVARO_BITMAP_START_GLYPH), GlyphTransparent, Background);
+                                           glyph(TIVARO_BITMAP_START_GLYPH), Background);
     SetWindowTextW(StarSB->Handle(), Wide(texts::StartName).c_str());
     RaiseToTop(StarSB->Handle());
 

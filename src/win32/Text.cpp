@@ -18,18 +18,6 @@ std::wstring Wide(std::string_view utf8)
     return wide;
 }
 
-std::string Narrow(std::wstring_view utf16)
-{
-    if (utf16.empty() || utf16.size() > INT_MAX)
-        return {};
-    const int size = static_cast<int>(utf16.size());
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, narrow.data(), bytes, nullptr, nullptr);
-    return narrow;
-}
-
 std::wstring WithCrLf(std::wstring_view text)
 {
     std::wstring out;

@@ -610,7 +610,10 @@ public:
 
     // The name on the key line at pos; nullopt when it cannot be read.
     std::optional<std::u16string> Name(uint64_t pos) {
-        const auto line = ReadSpan(Read, Size, pos, MaxLine);
+        // Key lines are short: a longer read only for a long one.
+        auto line = ReadSpan(Read, Size, pos, Piece);
+        if (line && line->find('\n') == std::string::npos && line->size() == Piece)
+            line = ReadSpan(Read, Size, pos, MaxLine);
         if (!line)
             return Fail(), std::nullopt;
         const std::string_view text(*line);
