@@ -146,3 +146,29 @@ TEST(DrawBlockBoard, PaintingTwiceGivesTheSamePixels)
     DrawBlockBoard(canvas, game);
     EXPECT_EQ(image, first);
 }
+
+TEST(DrawBlockCell, EachCellAloneIsPaintedAsTheWholeBoardPaintsIt)
+{
+    ClockRandom random;
+    BoxesGame game(random);
+    std::mt19937 engine(11);
+    for (int round = 0; round < 3; ++round) {
+        game.ColourCount = 2 + 3 * round;
+        game.DealBlockBoard();
+        for (int k = 0; k < 8; ++k) {
+            const CellPos cell{static_cast<int32_t>(engine() % 10) + 1, static_cast<int32_t>(engine() % 16) + 1};
+            if (game.FindGroup(cell) >= 2)
+                game.RemoveGroup();
+        }
+        for (QSize s : Sizes) {
+            const QImage whole = Render(game, s.width(), s.height());
+            QImage cells(s, QImage::Format_RGB32);
+            cells.fill(Qt::magenta); // every pixel must be painted by some cell
+            Canvas canvas(PixelsOf(cells));
+            for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+                for (int32_t r = BoxesGame::Rows; r >= 1; --r) // in another order than the board's
+                    DrawBlockCell(canvas, game, {c, r}, NoMark);
+            EXPECT_EQ(cells, whole) << s.width() << " x " << s.height();
+        }
+    }
+}

@@ -155,6 +155,20 @@ TEST_F(BoxesWindow, StartButtonOpensTheMenuAtTheCursorAndEscapeChangesNothing)
     EXPECT_EQ(Random->Reseeds, 0);
 }
 
+TEST_F(BoxesWindow, TabMovesOnFromTheInstructionsAndTypesNothing)
+{
+    Frm->activateWindow();
+    Frm->Memo1->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frm->Memo1->hasFocus(); }, 2000));
+    Frm->Memo1->moveCursor(QTextCursor::Start);
+    QTest::keyClick(Frm->Memo1, Qt::Key_Tab);
+    QTest::keyClick(Frm->Memo1, Qt::Key_X);
+    QTest::keyClick(Frm->Memo1, Qt::Key_Backtab, Qt::ShiftModifier);
+    // Typing still edits it; nothing else takes the focus before a game.
+    EXPECT_EQ(Frm->Memo1->toPlainText(), "x游戏说明：消除所有的方块\n才算挑战成功，快快努力吧\n。");
+    EXPECT_TRUE(Frm->Memo1->hasFocus());
+}
+
 TEST_F(BoxesWindow, StartDealsFiveColoursHidesTheInstructionsAndPaints)
 {
     Game().GroupSize = 9;

@@ -1,9 +1,10 @@
 #include "boxes/BoxesPlay.h"
 
-#include "boxes/BoxesDrawing.h"
 #include "shell/Texts.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tivaro {
 
@@ -22,15 +23,24 @@ void BoxesPlay::NewGame(int32_t colourCount)
 
 void BoxesPlay::NewBlockGame()
 {
+    // Blocks settle towards the bottom-left: the cursor starts there, hidden.
+    CursorCell = {1, Game.BoardSize.Rows};
+    CursorShown = false;
     Game.DealBlockBoard();
     DrawBlockBoard();
     Game.GroupSize = 0;
+    View.FocusBoard();
+    View.FocusBoardCell(std::nullopt);
 }
 
 void BoxesPlay::DrawBlockBoard()
 {
     Canvas canvas(View.BoardSurface());
     tivaro::DrawBlockBoard(canvas, Game);
+    ShownMarks = MarksFor(Game, KeyCursor());
+    for (int32_t c = 1; c <= Game.BoardSize.Cols; ++c)
+        for (int32_t r = 1; r <= Game.BoardSize.Rows; ++r)
+            DrawCellMark(canvas, Game.BoardSize, {c, r}, ShownMarks[c][r]);
     View.PresentBoard();
     int blocks = 0;
     for (int32_t c = 1; c <= Game.BoardSize.Cols; ++c)
@@ -64,7 +74,16 @@ void BoxesPlay::MainImageMouseDown(MouseButton button, int32_t x, int32_t y)
     // Left, right and middle all play; the extra buttons mean back and forward.
     if (button == MouseButton::Other || Game.NoGroupLeft())
         return;
-    const auto cell = CellUnder(x, y);
+    // The mouse takes over from the keyboard until its next cursor key.
+    if (CursorShown) {
+        CursorShown = false;
+        View.FocusBoardCell(std::nullopt);
+    }
+    Press(CellUnder(x, y));
+}
+
+void BoxesPlay::Press(std::optional<CellPos> cell)
+{
     if (cell && Game.FindGroup(*cell) >= 2)
         Game.RemoveGroup();
     DrawBlockBoard();
@@ -73,6 +92,91 @@ void BoxesPlay::MainImageMouseDown(MouseButton button, int32_t x, int32_t y)
         View.ShowMessage(texts::Won);
     else if (Game.NoGroupLeft())
         View.ShowMessage(texts::Lost);
+}
+
+std::optional<CellPos> BoxesPlay::KeyCursor() const
+{
+    return CursorShown ? std::optional<CellPos>(CursorCell) : std::nullopt;
+}
+
+bool BoxesPlay::GameKeyDown(KeyPress key)
+{
+    if (!key.Plain())
+        return false;
+    const int32_t cols = Game.BoardSize.Cols, rows = Game.BoardSize.Rows;
+    CellPos to = CursorCell;
+    switch (key.VirtualKey) {
+    case vk::Left: to.Col = std::max(to.Col - 1, 1); break;
+    case vk::Right: to.Col = std::min(to.Col + 1, cols); break;
+    case vk::Up: to.Row = std::max(to.Row - 1, 1); break;
+    case vk::Down: to.Row = std::min(to.Row + 1, rows); break;
+    case vk::Home: to.Col = 1; break;
+    case vk::End: to.Col = cols; break;
+    case vk::PageUp: to.Row = 1; break;
+    case vk::PageDown: to.Row = rows; break;
+    case vk::Space:
+    case vk::Return: break;
+    default: return false;
+    }
+    // Like the mouse, the keys do nothing before a deal and after the end.
+    if (Game.NoGroupLeft())
+        return false;
+    if (!CursorShown) {
+        // The first key shows the cursor where it is, so the player sees
+        // where the next one moves it from.
+        CursorShown = true;
+        MoveKeyCursor(CursorCell);
+        return true;
+    }
+    if (key.VirtualKey == vk::Space || key.VirtualKey == vk::Return) {
+        if (!key.Repeat)
+            Press(CursorCell);
+        return true;
+    }
+    MoveKeyCursor(to);
+    return true;
+}
+
+void BoxesPlay::MoveKeyCursor(CellPos to)
+{
+    CursorCell = to;
+    const PixelSize bitmap = View.BoardBitmapSize();
+    PixelBuffer surface = View.BoardSurface();
+    if (bitmap != PixelSize{surface.Width, surface.Height}) {
+        // A new bitmap (the board was resized): paint all of it.
+        DrawBlockBoard();
+    } else {
+        // Only the cells whose mark changed are painted and shown.
+        const BoardMarks marks = MarksFor(Game, KeyCursor());
+        Canvas canvas(surface);
+        std::vector<PixelRect> changed;
+        for (int32_t c = 1; c <= Game.BoardSize.Cols; ++c)
+            for (int32_t r = 1; r <= Game.BoardSize.Rows; ++r)
+                if (marks[c][r] != ShownMarks[c][r]) {
+                    DrawBlockCell(canvas, Game, {c, r}, marks[c][r]);
+                    changed.push_back(CellRect(Game.BoardSize, {c, r}, surface.Width, surface.Height));
+                }
+        ShownMarks = marks;
+        if (!changed.empty())
+            View.PresentBoard(changed);
+    }
+    View.FocusBoardCell(CursorCell);
+}
+
+std::string BoxesPlay::CellName(CellPos cell) const
+{
+    if (!Game.BoardSize.Contains(cell))
+        return {};
+    const int32_t v = Game.At(cell);
+    std::string name = v >= 1 && v <= MaxColours ? std::string(texts::ColourNames[v]) : std::string(texts::EmptyCell);
+    name += "，第 " + std::to_string(cell.Col) + " 列，第 " + std::to_string(cell.Row) + " 行";
+    if (v != 0) {
+        BoxesGame probe = Game;
+        const int32_t size = probe.FindGroup(cell);
+        if (size >= 2)
+            name += "，" + std::to_string(size) + " 个相连";
+    }
+    return name;
 }
 
 } // namespace tivaro

@@ -1,10 +1,12 @@
 #pragma once
 // TivaroBoxes' handlers: the block game played with the mouse on the board
-// image, whatever the toolkit.
+// image, or with the keys on a keyboard cursor, whatever the toolkit.
+#include "boxes/BoxesDrawing.h"
 #include "boxes/BoxesGame.h"
 #include "shell/ShellPlay.h"
 
 #include <optional>
+#include <string>
 
 namespace tivaro {
 
@@ -22,11 +24,26 @@ public:
     void MainImageMouseMove(int32_t x, int32_t y);
     void MainImageMouseDown(MouseButton button, int32_t x, int32_t y);
 
+    // The keyboard cursor's cell while it is shown.
+    std::optional<CellPos> KeyCursor() const;
+
+    BoardSize AccessibleCells() const override { return Game.BoardSize; }
+    std::string CellName(CellPos cell) const override;
+
 private:
     void GameSetup() override {}
     void NewGame(int32_t colourCount) override;
+    bool GameKeyDown(KeyPress key) override;
     std::optional<CellPos> CellUnder(int32_t x, int32_t y) const;
     void SetCursorFor(std::optional<CellPos> cell);
+    // A press's steps at a cell (none: off the board).
+    void Press(std::optional<CellPos> cell);
+    void MoveKeyCursor(CellPos to);
+
+    // Hidden after a deal and after a mouse press; shown by the cursor keys.
+    CellPos CursorCell{1, BoxesGame::Rows};
+    bool CursorShown = false;
+    BoardMarks ShownMarks{}; // as last painted
 };
 
 } // namespace tivaro

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -29,6 +30,59 @@ QFont ShellFont(int pixelSize)
 }
 
 QPoint At(PixelPoint p) { return {p.X, p.Y}; }
+
+// Tab and Shift+Tab on a control move the focus along the tab order and
+// never reach it, even where no other control takes the focus.
+class TabMovesFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        const bool back =
+            key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
+        if (!back && key->key() != Qt::Key_Tab)
+            return false;
+        auto* control = static_cast<QWidget*>(watched);
+        auto step = [back](QWidget* w) { return back ? w->previousInFocusChain() : w->nextInFocusChain(); };
+        for (QWidget* w = step(control); w && w != control; w = step(w))
+            if (w->window() == control->window() && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                break;
+            }
+        return true;
+    }
+};
+
+// Windows' virtual-key code of a Qt key; 0 for keys the play never uses.
+uint32_t VirtualKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vk::Return;
+    case Qt::Key_Space: return vk::Space;
+    case Qt::Key_PageUp: return vk::PageUp;
+    case Qt::Key_PageDown: return vk::PageDown;
+    case Qt::Key_End: return vk::End;
+    case Qt::Key_Home: return vk::Home;
+    case Qt::Key_Left: return vk::Left;
+    case Qt::Key_Up: return vk::Up;
+    case Qt::Key_Right: return vk::Right;
+    case Qt::Key_Down: return vk::Down;
+    case Qt::Key_N: return vk::N;
+    case Qt::Key_Menu: return vk::Apps;
+    case Qt::Key_F2: return vk::F2;
+    case Qt::Key_F10: return vk::F10;
+    default: return 0;
+    }
+}
 QSize Sized(PixelSize s) { return {s.Width, s.Height}; }
 
 } // namespace
@@ -76,6 +130,8 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
 
     // Created bottom to top: later controls lie above earlier ones.
     MainImage = new BoardImage(this);
+    // It takes the keyboard only once a game is dealt.
+    MainImage->setFocusPolicy(Qt::NoFocus);
     MainImage->setGeometry(QRect(At(layout::BoardPosition), Sized(Description.BoardSize)));
 
     LogoImage = new ClickImage(LogoBitmap(), this);
@@ -96,6 +152,9 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     Memo1->setGeometry(QRect(At(Description.MemoPosition), Sized(layout::MemoSize)));
     Memo1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Memo1->setLineWidth(1);
+    // Tab moves on along the tab order; it types nothing.
+    Memo1->setTabChangesFocus(true);
+    Memo1->installEventFilter(new TabMovesFocus(Memo1));
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, SkyBlue);
     Memo1->setPalette(memoPalette);
@@ -170,6 +229,29 @@ void TMainFrm::SetTooltipHidePause(int32_t ms)
 void TMainFrm::PopupStartMenu()
 {
     StartPopupMenu->popup(QCursor::pos());
+}
+
+void TMainFrm::PopupStartMenuAtStartButton()
+{
+    StartPopupMenu->popup(StarSB->mapToGlobal(QPoint(0, StarSB->height())));
+}
+
+void TMainFrm::FocusBoard()
+{
+    MainImage->setFocusPolicy(Qt::StrongFocus);
+    MainImage->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainFrm::keyPressEvent(QKeyEvent* event)
+{
+    const uint32_t key = VirtualKey(event->key());
+    const Qt::KeyboardModifiers held = event->modifiers();
+    if (key && Play &&
+        Play->KeyDown({key, held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
+                       held.testFlag(Qt::AltModifier), event->isAutoRepeat()}))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TMainFrm::CheckColourItem(int32_t count)

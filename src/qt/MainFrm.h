@@ -82,6 +82,11 @@ protected:
     void SetBoardCursor(BoardCursor cursor) override;
     void DescribeBoard(std::string_view description) override;
     void ShowMessage(std::string_view text) override { tivaro::ShowMessage(this, Text(text)); }
+    void PopupStartMenuAtStartButton() override;
+    void FocusBoard() override;
+
+    // Keys that the focused control leaves alone come here, then to the play.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QToolButton* MakeSpeedButton(const QIcon& glyph, PixelPoint position, const QString& tooltip);

@@ -9,20 +9,27 @@ Canvas::Canvas(PixelBuffer buffer) : Buffer(buffer)
 {
     if (!Buffer.Bits)
         Buffer.Width = Buffer.Height = 0;
+    Clip = {0, 0, Buffer.Width, Buffer.Height};
+}
+
+void Canvas::SetClip(PixelRect rect)
+{
+    Clip = {std::clamp(rect.Left, 0, Buffer.Width), std::clamp(rect.Top, 0, Buffer.Height),
+            std::clamp(rect.Right, 0, Buffer.Width), std::clamp(rect.Bottom, 0, Buffer.Height)};
 }
 
 void Canvas::Plot(int64_t x, int64_t y)
 {
-    if (x >= 0 && x < Buffer.Width && y >= 0 && y < Buffer.Height)
+    if (x >= Clip.Left && x < Clip.Right && y >= Clip.Top && y < Clip.Bottom)
         Line(static_cast<int32_t>(y))[x] = Pen;
 }
 
 void Canvas::FillRect(PixelRect rect)
 {
-    const int32_t left = std::max(rect.Left, 0);
-    const int32_t right = std::min(rect.Right, Buffer.Width);
-    const int32_t top = std::max(rect.Top, 0);
-    const int32_t bottom = std::min(rect.Bottom, Buffer.Height);
+    const int32_t left = std::max(rect.Left, Clip.Left);
+    const int32_t right = std::min(rect.Right, Clip.Right);
+    const int32_t top = std::max(rect.Top, Clip.Top);
+    const int32_t bottom = std::min(rect.Bottom, Clip.Bottom);
     for (int32_t y = top; y < bottom; ++y) {
         uint32_t* line = Line(y);
         std::fill(line + left, line + std::max(left, right), Brush);

@@ -25,6 +25,9 @@ public:
     int32_t Width() const { return Buffer.Width; }
     int32_t Height() const { return Buffer.Height; }
 
+    // Later fills and lines paint only inside rect (and the buffer).
+    void SetClip(PixelRect rect);
+
     void SetPenColor(Rgb colour) { Pen = Pack(colour); }
     void SetBrushColor(Rgb colour) { Brush = Pack(colour); }
     void FillRect(PixelRect rect);           // with the brush, clipped to the buffer
@@ -38,6 +41,7 @@ private:
     uint32_t* Line(int32_t y) { return reinterpret_cast<uint32_t*>(Buffer.Bits + ptrdiff_t{y} * Buffer.Stride); }
 
     PixelBuffer Buffer;
+    PixelRect Clip; // within the buffer
     uint32_t Pen = 0xFF000000u;
     uint32_t Brush = 0xFFFFFFFFu;
     int32_t PenX = 0;

@@ -61,4 +61,23 @@ void ShellPlay::KestrovaSBClick()
     View.OpenAddress(RandomPtr->Uniform(10) <= 4 ? DownloadPageA : DownloadPageB);
 }
 
+bool ShellPlay::KeyDown(KeyPress key)
+{
+    // A held key repeats: one new game, one menu.
+    const bool once = !key.Repeat;
+    if ((key.VirtualKey == vk::F2 && key.Plain()) || (key.VirtualKey == vk::N && key.Ctrl && !key.Alt && !key.Shift)) {
+        if (once)
+            EasyItemClick();
+        return true;
+    }
+    const bool menuKey = (key.VirtualKey == vk::Apps && key.Plain()) ||
+                         (key.VirtualKey == vk::F10 && key.Shift && !key.Ctrl && !key.Alt);
+    if (menuKey && Desc.StartButtonOpensMenu) {
+        if (once)
+            View.PopupStartMenuAtStartButton();
+        return true;
+    }
+    return GameKeyDown(key);
+}
+
 } // namespace tivaro

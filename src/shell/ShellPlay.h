@@ -3,12 +3,14 @@
 // creation steps, the start controls and the publisher links. A game derives
 // from it and supplies its set-up and its new-game steps.
 #include "common/Random.h"
+#include "shell/Keys.h"
 #include "shell/ShellView.h"
 #include "shell/WindowDescription.h"
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tivaro {
 
@@ -40,6 +42,16 @@ public:
     void LogoImageClick();
     void KestrovaSBClick();
 
+    // A key pressed in the main window while it, not a menu or a message
+    // box, has the keyboard. False when the play has no use for it, so it
+    // goes on to the focused control.
+    bool KeyDown(KeyPress key);
+
+    // The board's cells for screen readers: none when it has none to tell.
+    virtual BoardSize AccessibleCells() const { return {}; }
+    // What a screen reader says of a cell of AccessibleCells().
+    virtual std::string CellName(CellPos) const { return {}; }
+
     // The checked item's count, as the submenu's tag holds it.
     int32_t ChosenColourCount() const { return SpliteXItemTag; }
     const WindowDescription& Description() const { return Desc; }
@@ -50,6 +62,8 @@ protected:
     virtual void GameSetup() = 0;
     // The game's new-game steps; colourCount is the menu's choice.
     virtual void NewGame(int32_t colourCount) = 0;
+    // The game's own keys; false when it has no use for this one.
+    virtual bool GameKeyDown(KeyPress) { return false; }
 
     ShellView& View;
 

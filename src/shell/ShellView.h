@@ -5,6 +5,7 @@
 #include "shell/Canvas.h"
 #include "shell/WindowDescription.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,6 +24,8 @@ public:
 
     // Start controls.
     virtual void PopupStartMenu() = 0; // at the mouse cursor; a dismissal does nothing
+    // For the keyboard: below the start button.
+    virtual void PopupStartMenuAtStartButton() {}
     virtual void CheckColourItem(int32_t count) = 0; // the radio mark, on the item of count
     virtual void HideInstructions() = 0;
 
@@ -40,6 +43,12 @@ public:
     virtual void PresentBoard(std::span<const PixelRect> changed) = 0;
     virtual void SetBoardCursor(BoardCursor cursor) = 0;
     virtual void DescribeBoard(std::string_view description) = 0; // for screen readers
+    // The board takes the keyboard focus.
+    virtual void FocusBoard() {}
+    // For screen readers: the cell the keyboard cursor is on, focused as a
+    // child of the board (none while the cursor is hidden). Its name and
+    // every other cell's come from ShellPlay::CellName.
+    virtual void FocusBoardCell(std::optional<CellPos>) {}
 
     // Modal, one OK button, captioned with the application title; returns
     // when the player has closed it.

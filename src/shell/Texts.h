@@ -1,5 +1,6 @@
 #pragma once
 // The programs' own texts, in UTF-8, for both front ends.
+#include <array>
 #include <string_view>
 
 namespace tivaro::texts {
@@ -23,5 +24,9 @@ inline constexpr std::string_view KestrovaName = "下载 Kestrova";
 inline constexpr std::string_view KestrovaDescription = "打开 Kestrova 的下载页面";
 inline constexpr std::string_view InstructionsName = "游戏说明";
 inline constexpr std::string_view InstructionsDescription = "消除所有的方块才算挑战成功";
+// The block colours by index 1..9, as a player names them; an empty cell.
+inline constexpr std::array<std::string_view, 10> ColourNames = {
+    "", "黄色", "红色", "蓝色", "亮绿色", "褐红色", "深绿色", "青色", "天蓝色", "灰绿色"};
+inline constexpr std::string_view EmptyCell = "空";
 
 } // namespace tivaro::texts

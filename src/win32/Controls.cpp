@@ -180,6 +180,11 @@ LRESULT BoardImage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (MouseMove)
             MouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (KeyDown && KeyDown(message, wParam, lParam))
+            return 0;
+        break;
     case WM_LBUTTONDOWN: Pressed(MouseButton::Left, lParam); return 0;
     case WM_RBUTTONDOWN: Pressed(MouseButton::Right, lParam); return 0;
     case WM_MBUTTONDOWN: Pressed(MouseButton::Middle, lParam); return 0;
@@ -295,7 +300,9 @@ LRESULT SpeedButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             InvalidateRect(Window, nullptr, FALSE);
         }
         return 0;
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    // A click brings the window to the front like any other; the button
+    // still never takes the focus, since it never calls SetFocus.
+    case WM_MOUSEACTIVATE: return MA_ACTIVATE;
     default: break;
     }
     return DefWindowProcW(Window, message, wParam, lParam);

@@ -74,6 +74,8 @@ public:
 
     std::function<void(MouseButton button, int32_t x, int32_t y)> MouseDown;
     std::function<void(int32_t x, int32_t y)> MouseMove;
+    // WM_KEYDOWN and WM_SYSKEYDOWN while it has the focus; true when used.
+    std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)> KeyDown;
 
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -130,6 +130,9 @@ void TMainFrm::CreateControls()
                Scaled(Description.BoardSize.Height)),
         Background);
     SetWindowTextW(MainImage->Handle(), Wide(texts::BoardNotStarted).c_str());
+    MainImage->KeyDown = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+        return PlayKey(message, wParam, lParam);
+    };
     RaiseToTop(MainImage->Handle());
 
     const Picture logo = LoadPicture(Instance, TIVARO_BITMAP_LOGO);
@@ -172,6 +175,7 @@ void TMainFrm::CreateControls()
                            ShellFace());
     SendMessageW(Memo1, WM_SETFONT, reinterpret_cast<WPARAM>(MemoFont), FALSE);
     SetWindowTextW(Memo1, WithCrLf(Wide(texts::Instructions)).c_str());
+    SetWindowSubclass(Memo1, MemoProc, 0, reinterpret_cast<DWORD_PTR>(this));
     RaiseToTop(Memo1);
 
     Tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -184,6 +188,50 @@ void TMainFrm::CreateControls()
     AddTooltip(StarSB->Handle(), Wide(texts::StartGame));
 
     BuildStartPopupMenu();
+}
+
+// Tab and Shift+Tab move the focus along the tab order, as in a dialog,
+// instead of typing a tab into the panel; the play's keys go to the play.
+LRESULT CALLBACK TMainFrm::MemoProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR self)
+{
+    auto* frm = reinterpret_cast<TMainFrm*>(self);
+    const bool tabDown = GetKeyState(VK_TAB) < 0;
+    switch (message) {
+    case WM_KEYDOWN:
+        if (wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+            if (HWND next = GetNextDlgTabItem(GetParent(control), control, GetKeyState(VK_SHIFT) < 0))
+                SetFocus(next);
+            return 0;
+        }
+        [[fallthrough]];
+    case WM_SYSKEYDOWN:
+        if (frm->PlayKey(message, wParam, lParam))
+            return 0;
+        break;
+    case WM_CHAR:
+        // The tab character TranslateMessage made of that key.
+        if (wParam == L'\t' && tabDown)
+            return 0;
+        break;
+    case WM_CONTEXTMENU:
+        // From the keyboard, the menu key and Shift+F10 open the start menu.
+        if (lParam == -1 && frm->Description.StartButtonOpensMenu)
+            return 0;
+        break;
+    default: break;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+bool TMainFrm::PlayKey(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!Play || (message != WM_KEYDOWN && message != WM_SYSKEYDOWN))
+        return false;
+    // Bit 30: the key was already down, an auto-repeat.
+    const KeyPress key{uint32_t(wParam), GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
+                       GetKeyState(VK_MENU) < 0, (lParam & (LPARAM{1} << 30)) != 0};
+    return Play->KeyDown(key);
 }
 
 void TMainFrm::AddTooltip(HWND control, const std::wstring& text)
@@ -236,6 +284,22 @@ LRESULT TMainFrm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (PlayKey(message, wParam, lParam))
+            return 0;
+        break;
+    case WM_ACTIVATE:
+        // The control that had the focus gets it back, as in a dialog;
+        // DefWindowProc would give it to the frame.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            FocusKept = focus && IsChild(Window, focus) ? focus : nullptr;
+        } else if (FocusKept && IsWindowVisible(FocusKept) && !HIWORD(wParam)) {
+            SetFocus(FocusKept);
+            return 0;
+        }
+        break;
     case WM_SETCURSOR:
         if (reinterpret_cast<HWND>(wParam) == LogoImage) {
             SetCursor(LoadCursorW(nullptr, IDC_HAND));
@@ -315,6 +379,19 @@ void TMainFrm::PopupStartMenu()
     GetCursorPos(&cursor);
     TrackPopupMenu(StartPopupMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, cursor.x, cursor.y, 0, Window,
                    nullptr);
+}
+
+void TMainFrm::PopupStartMenuAtStartButton()
+{
+    RECT button{};
+    GetWindowRect(StarSB->Handle(), &button);
+    TrackPopupMenu(StartPopupMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, button.left, button.bottom, 0,
+                   Window, nullptr);
+}
+
+void TMainFrm::FocusBoard()
+{
+    SetFocus(MainImage->Handle());
 }
 
 void TMainFrm::CheckColourItem(int32_t count)

@@ -50,6 +50,8 @@ protected:
     void SetBoardCursor(BoardCursor cursor) override { MainImage->SetCursor(cursor); }
     void DescribeBoard(std::string_view description) override;
     void ShowMessage(std::string_view text) override;
+    void PopupStartMenuAtStartButton() override;
+    void FocusBoard() override;
 
     // Window pixels for a length at 96 dots per inch.
     int Scaled(int length) const { return MulDiv(length, Dpi, 96); }
@@ -71,6 +73,10 @@ private:
     void CreateControls();
     void AddTooltip(HWND control, const std::wstring& text);
     void BuildStartPopupMenu();
+    // A key-down for the play; true when it used it.
+    bool PlayKey(UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK MemoProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR self);
 
     ShellPlay* Play = nullptr;
     int Dpi = 96;
@@ -78,6 +84,7 @@ private:
     HFONT MemoFont = nullptr;
     HBITMAP LogoBitmap = nullptr;
     std::wstring ApplicationTitle;
+    HWND FocusKept = nullptr; // while another window is active
 };
 
 } // namespace tivaro::win32

@@ -4,6 +4,7 @@
 #include "shell/ShellView.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     bool TimerOn = false;
     int32_t Checked = 0;
     std::vector<uint32_t> Pixels;
+    // The keyboard's calls, kept apart so the mouse's steps read the same.
+    int MenusAtStartButton = 0;
+    int BoardFocused = 0;
+    std::vector<std::optional<CellPos>> FocusedCells;
 
     void SetTooltipHidePause(int32_t ms) override { Calls.push_back("pause " + std::to_string(ms)); }
     void SetKestrovaHint(std::string_view) override { Calls.push_back("hint"); }
@@ -32,6 +37,9 @@ public:
         Calls.push_back(visible ? "show kestrova" : "hide kestrova");
     }
     void PopupStartMenu() override { Calls.push_back("menu"); }
+    void PopupStartMenuAtStartButton() override { ++MenusAtStartButton; }
+    void FocusBoard() override { ++BoardFocused; }
+    void FocusBoardCell(std::optional<CellPos> cell) override { FocusedCells.push_back(cell); }
     void CheckColourItem(int32_t count) override
     {
         Checked = count;

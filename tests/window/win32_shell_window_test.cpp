@@ -7,10 +7,12 @@
 #include "shell/companion/Companion.h"
 #include "shell/companion/WineRegistry.h"
 #include "BoardPlay.h"
+#include "SnakePlay.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -128,6 +130,107 @@ TEST_F(Win32Links, TheLogoHandsItsPageToTheBrowserOnceForADoubleClick)
     EXPECT_TRUE(WaitUntil([&] { return opened().size() >= 2; }));
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(opened(), (std::vector<std::string>{HomePageAddress, HomePageAddress}));
+}
+
+// Focus and activation as on any Windows program: a click anywhere on the
+// window brings it to the front, and Tab never types into the instructions.
+class Win32Focus : public FrontEndSuite {
+protected:
+    // Another program's window, in front and active.
+    std::unique_ptr<Program> StartFrontWindow()
+    {
+        auto front = Prefix->Start(TIVARO_WINE_FRONT_WINDOW, QStringLiteral("Another program"));
+        Server->Click(front->ToScreen({100, 80}));
+        EXPECT_TRUE(WaitUntil([&] { return Focused() == front->Window(); })) << "the other window is not in front";
+        return front;
+    }
+    // The X window with the keyboard: Wine gives it to the active window.
+    unsigned long Focused()
+    {
+        const CommandResult focus = Server->Xdotool({"getwindowfocus"});
+        return focus.ExitCode == 0 ? std::stoul(focus.Output) : 0;
+    }
+    void LogBrowserCalls()
+    {
+        // The logo and the padlock hand their pages on: to nothing here.
+        const fs::path browser = Prefix->Path().parent_path() / "browser";
+        std::ofstream(browser) << "#!/bin/sh\nexit 0\n";
+        fs::permissions(browser, fs::perms::owner_all);
+        Prefix->AddRegistry({R"(HKCU\Software\Wine\WineBrowser)", "/v", "Browsers", "/t", "REG_SZ", "/d",
+                             browser.string(), "/f"});
+    }
+};
+
+TEST_F(Win32Focus, AClickOnAnyControlBringsTheWindowToTheFront)
+{
+    LogBrowserCalls();
+    App = StartProgram(TIVARO_SNAKE_PROGRAM, SnakeCaption);
+    const struct {
+        const char* Control;
+        QPoint At;
+    } controls[] = {
+        {"start button", SnakeStartButton},
+        {"promotion button", PromotionButton.center()},
+        {"logo", LogoCentre},
+        {"board", SnakeBoardOrigin + QPoint(300, 300)},
+    };
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.Control);
+        auto front = StartFrontWindow();
+        Server->Click(App->ToScreen(control.At));
+        EXPECT_TRUE(WaitUntil([&] { return Focused() == App->Window(); })) << "the game stayed behind";
+        Server->RequestClose(front->Window());
+        EXPECT_TRUE(front->WaitForExit(PatientTimeout).has_value());
+    }
+}
+
+TEST_F(Win32Focus, TheSnakeStartedFromBehindAnotherWindowTakesTheArrowKeys)
+{
+    App = StartProgram(TIVARO_SNAKE_PROGRAM, SnakeCaption);
+    SnakeBoard board(*Server, *App);
+    auto front = StartFrontWindow();
+    const QImage before = board.Shown();
+    board.ClickStart();
+    std::optional<SnakeBoard::Started> started;
+    started.emplace(board.WaitForStart(before));
+    // Up must meet nothing but the wall: a new game until the food lies below.
+    for (int again = 0; again < 40 && started->Start.FoodCell.Row < 9; ++again) {
+        const QImage shown = board.Shown();
+        board.ClickStart();
+        started.emplace(board.WaitForStart(shown));
+    }
+    ASSERT_GT(started->Start.FoodCell.Row, 9) << Describe(started->Start);
+    std::vector<Timeline> turns;
+    for (int32_t column = 8; column <= SnakeGame::Side; ++column)
+        turns.push_back(PlaySnake(
+            started->Start,
+            [=](const SnakeGame& g) { return g.SnakeBody[1].Col < column ? HeadRight : HeadUp; }, board.Pixels()));
+    Follower follower(std::move(turns));
+    follower.See(started->First);
+    // Up typed to whichever window has the keyboard, as a player types it.
+    ASSERT_EQ(Server->Xdotool({"key", "Up"}).ExitCode, 0);
+    const SnakeBoard::Watched end = board.Follow(follower);
+    EXPECT_EQ(end.Fault, "") << "the snake did not turn up";
+    ASSERT_TRUE(end.Box);
+    EXPECT_EQ(follower.Line().States.back().SnakeBody[1].Row, 1);
+    Server->Key(end.Box->Id, "Return");
+    Server->RequestClose(front->Window());
+    EXPECT_TRUE(front->WaitForExit(PatientTimeout).has_value());
+}
+
+TEST_F(Win32Focus, TabMovesOnFromTheInstructionsAndTypesNothing)
+{
+    App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"));
+    for (const char* key : {"Tab", "x", "shift+Tab", "Tab"})
+        Server->Key(App->Window(), key);
+    // The panel's text is printed a line at a time.
+    std::vector<std::string> texts;
+    EXPECT_TRUE(WaitUntil([&] {
+        texts = ControlTexts(QStringLiteral("TivaroBoxes 1.0"));
+        for (std::string& text : texts)
+            std::erase(text, '\r');
+        return std::find(texts.begin(), texts.end(), "x游戏说明：消除所有的方块") != texts.end();
+    })) << ::testing::PrintToString(texts);
 }
 
 // The companion check on Linux halves a large system.reg by Wine's order of
