@@ -8,6 +8,7 @@
 #include "qt/SnakeMainFrm.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <benchmark/benchmark.h>
 
 using namespace tivaro;
@@ -43,6 +44,43 @@ void BoxesHoverWorstCase(benchmark::State& state)
         frm.MainImageMouseMove({100, 100});
 }
 BENCHMARK(BoxesHoverWorstCase);
+
+// A key as the window gets it, through the play layer to the painted and
+// presented cells: the cursor moved back and forth on a dealt nine-colour
+// board, and a group removed with Space on the worst-case board.
+void SendKey(QWidget& window, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
+}
+
+void BoxesKeyCursorMove(benchmark::State& state)
+{
+    BoxesMainFrm frm(BoxesWindow());
+    frm.Game().ColourCount = 9;
+    frm.NewBlockGame();
+    SendKey(frm, Qt::Key_Up); // shows the cursor
+    bool up = true;
+    for (auto _ : state) {
+        SendKey(frm, up ? Qt::Key_Up : Qt::Key_Down);
+        up = !up;
+    }
+}
+BENCHMARK(BoxesKeyCursorMove);
+
+void BoxesKeyRemovalWorstCase(benchmark::State& state)
+{
+    BoxesMainFrm frm(BoxesWindow());
+    frm.NewBlockGame();
+    SendKey(frm, Qt::Key_Up);
+    for (auto _ : state) {
+        state.PauseTiming();
+        WorstCaseBoard(frm.Game());
+        state.ResumeTiming();
+        SendKey(frm, Qt::Key_Space);
+    }
+}
+BENCHMARK(BoxesKeyRemovalWorstCase);
 
 void DrawBlockBoardDealt(benchmark::State& state)
 {

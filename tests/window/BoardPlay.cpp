@@ -106,6 +106,18 @@ QImage Render(const Cells& cells, QSize pixels)
     return image;
 }
 
+QImage Render(const Cells& cells, CellPos cursor, QSize pixels)
+{
+    QImage image = Render(cells, pixels);
+    Canvas canvas(PixelsOf(image));
+    const BoxesGame game = GameOf(cells);
+    const BoardMarks marks = MarksFor(game, cursor);
+    for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+        for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
+            DrawCellMark(canvas, game.BoardSize, {c, r}, marks[c][r]);
+    return image;
+}
+
 std::string Difference(const QImage& shown, const QImage& expected)
 {
     if (shown.size() != expected.size())

@@ -30,6 +30,8 @@ std::optional<Cells> ReadCells(const QImage& picture, int32_t colours, QSize pix
 
 // The picture DrawBlockBoard paints for these cells.
 QImage Render(const Cells& cells, QSize pixels = BoardPixels);
+// The same with the keyboard cursor on a cell, and its group's marks.
+QImage Render(const Cells& cells, CellPos cursor, QSize pixels = BoardPixels);
 
 // Empty when both pictures are equal, else what differs, for a message.
 std::string Difference(const QImage& shown, const QImage& expected);

@@ -1,0 +1,236 @@
+// TivaroBoxes in a real window played with the keyboard alone, as a player
+// who uses no mouse would: xdotool keys only, from the start menu to the
+// win and the loss messages. After every key the board must show, pixel
+// for pixel, what the game model predicts, the cursor and its group's marks
+// included.
+#include "BoardPlay.h"
+#include "FrontEnd.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+
+using namespace tivaro;
+using namespace tivaro::window;
+
+namespace {
+
+const QString Caption = QStringLiteral("TivaroBoxes 1.0");
+const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
+// The start menu opens below the start button: its bottom-left corner.
+constexpr QPoint BelowStarSB{168, 16 + 22};
+constexpr CellPos BottomLeft{1, BoxesGame::Rows};
+
+} // namespace
+
+class KeyboardWindow : public FrontEndSuite {
+protected:
+    void SetUp() override
+    {
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        App = StartProgram(TIVARO_BOXES_PROGRAM, Caption);
+    }
+
+    QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
+    QImage BoardShown() const { return Server->Grab(BoardRect()); }
+
+    // A key to the game's window, as a player types it there.
+    void Key(const std::string& key) { Server->Key(App->Window(), key); }
+    // A key to whatever has the keyboard now: an open menu, a message box.
+    void KeyToFocus(const std::string& key) { ASSERT_EQ(Server->Xdotool({"key", key}).ExitCode, 0) << key; }
+
+    std::optional<TopWindow> MessageBox() const
+    {
+        for (const TopWindow& w : Server->VisibleTopWindows())
+            if (!w.OverrideRedirect && w.Id != App->Window() && w.Name == ApplicationTitle)
+                return w;
+        return std::nullopt;
+    }
+
+    ::testing::AssertionResult Shows(const QImage& picture, const std::string& what)
+    {
+        QImage shown;
+        if (WaitUntil([&] { return Difference(shown = BoardShown(), picture).empty(); }))
+            return ::testing::AssertionSuccess();
+        const std::string path = (std::filesystem::current_path() /
+                                  ("keyboard_window_test-" + std::string(Name) + ".png")).string();
+        shown.save(QString::fromStdString(path));
+        return ::testing::AssertionFailure() << what << ": " << Difference(shown, picture) << " (saved " << path << ")";
+    }
+    ::testing::AssertionResult ShowsBoard(const std::string& what)
+    {
+        return Shows(CursorShown ? Render(Board, Cursor) : Render(Board), what);
+    }
+
+    // The menu key (or Shift+F10) opens the start menu below the start
+    // button; the keys of any menu choose the colour count.
+    void ChooseColours(int32_t colours, const std::string& menuKey)
+    {
+        Key(menuKey);
+        std::vector<TopWindow> menus;
+        ASSERT_TRUE(WaitUntil([&] { return !(menus = Server->Popups()).empty(); })) << menuKey << " opened no menu";
+        EXPECT_EQ(menus.front().Rect.topLeft(), App->ToScreen(BelowStarSB)) << "the menu opens at the button";
+        // 开始游戏, then 设定颜色数; Right opens its submenu on "2".
+        for (const char* key : {"Down", "Down", "Right"})
+            KeyToFocus(key);
+        ASSERT_TRUE(WaitUntil([&] { return Server->Popups().size() == 2; })) << "no submenu";
+        for (int32_t count = 2; count < colours; ++count)
+            KeyToFocus("Down");
+        KeyToFocus("Return");
+        ASSERT_TRUE(WaitUntil([&] { return Server->Popups().empty(); })) << "the menu stayed open";
+        WaitForDeal(colours);
+    }
+
+    // F2: a new deal with the count chosen last.
+    void NewGame(int32_t colours)
+    {
+        Key("F2");
+        WaitForDeal(colours);
+    }
+
+    void WaitForDeal(int32_t colours)
+    {
+        std::optional<Cells> cells;
+        QImage shown;
+        const std::optional<Cells> previous = Dealt ? std::optional<Cells>(Board) : std::nullopt;
+        ASSERT_TRUE(WaitUntil([&] {
+            shown = BoardShown();
+            cells = ReadCells(shown, colours);
+            return cells && (!previous || *cells != *previous) && Difference(shown, Render(*cells)).empty();
+        })) << "no new board in " << colours << " colours";
+        Board = *cells;
+        Dealt = true;
+        // Hidden after a deal, on the bottom-left cell.
+        Cursor = BottomLeft;
+        CursorShown = false;
+    }
+
+    // One key of the cursor's, and what it must show.
+    void CursorKey(const std::string& key, CellPos then)
+    {
+        Key(key);
+        if (CursorShown)
+            Cursor = then;
+        CursorShown = true; // the first key only shows it where it is
+        ASSERT_TRUE(ShowsBoard("after " + key + " to (" + std::to_string(Cursor.Col) + ", " +
+                               std::to_string(Cursor.Row) + ")"));
+    }
+
+    // The fewest keys to the cell: arrows, or a jump to an edge first.
+    void MoveCursorTo(CellPos target)
+    {
+        if (!CursorShown)
+            ASSERT_NO_FATAL_FAILURE(CursorKey("Down", Cursor));
+        const int32_t cols = BoxesGame::Cols, rows = BoxesGame::Rows;
+        auto along = [&](int32_t from, int32_t to, int32_t last, const char* less, const char* more, const char* first,
+                         const char* lastKey, auto moved) {
+            const int32_t direct = std::abs(to - from), viaFirst = 1 + (to - 1), viaLast = 1 + (last - to);
+            if (viaFirst < direct && viaFirst <= viaLast) {
+                CursorKey(first, moved(1));
+                from = 1;
+            } else if (viaLast < direct) {
+                CursorKey(lastKey, moved(last));
+                from = last;
+            }
+            while (from != to && !HasFatalFailure()) {
+                const bool up = to > from;
+                from += up ? 1 : -1;
+                CursorKey(up ? more : less, moved(from));
+            }
+        };
+        along(Cursor.Col, target.Col, cols, "Left", "Right", "Home", "End",
+              [&](int32_t col) { return CellPos{col, Cursor.Row}; });
+        if (HasFatalFailure())
+            return;
+        along(Cursor.Row, target.Row, rows, "Up", "Down", "Prior", "Next",
+              [&](int32_t row) { return CellPos{Cursor.Col, row}; });
+    }
+
+    // Removes the group at cell with Space or Return; at the end the
+    // message box must show and Return closes it.
+    void Remove(CellPos cell, const std::string& key)
+    {
+        ASSERT_GE(GroupSizeAt(Board, cell), 2);
+        ASSERT_NO_FATAL_FAILURE(MoveCursorTo(cell));
+        ASSERT_EQ(Cursor, cell);
+        Board = Press(Board, cell);
+        Key(key);
+        if (Groups(Board).empty()) {
+            std::optional<TopWindow> box;
+            ASSERT_TRUE(WaitUntil([&] { return (box = MessageBox()).has_value(); })) << "no message at the end";
+            const std::string message = Cleared(Board) ? "挑战成功，好棒！" : "挑战失败，游戏结束！";
+            if (Win32) {
+                EXPECT_EQ(ControlTexts(ApplicationTitle), (std::vector<std::string>{"OK", message}));
+            }
+            ASSERT_TRUE(ShowsBoard("under the message"));
+            KeyToFocus("Return");
+            ASSERT_TRUE(WaitUntil([&] { return !Server->Visible(box->Id); })) << "Return did not close the box";
+        }
+        ASSERT_TRUE(ShowsBoard("after " + key + " at (" + std::to_string(cell.Col) + ", " + std::to_string(cell.Row) +
+                               ")"));
+        EXPECT_FALSE(MessageBox());
+    }
+
+    // After the end the keys change nothing.
+    void ExpectKeysDoNothing()
+    {
+        for (const char* key : {"Left", "Up", "space", "Return", "End", "Prior"})
+            Key(key);
+        // The menu's open-and-close shows every key before it was handled.
+        Key("Menu");
+        ASSERT_TRUE(WaitUntil([&] { return !Server->Popups().empty(); }));
+        KeyToFocus("Escape");
+        ASSERT_TRUE(WaitUntil([&] { return Server->Popups().empty(); }));
+        EXPECT_FALSE(MessageBox());
+        EXPECT_TRUE(ShowsBoard("keys after the end"));
+    }
+
+    Cells Board{};
+    bool Dealt = false;
+    CellPos Cursor = BottomLeft;
+    bool CursorShown = false;
+};
+
+TEST_F(KeyboardWindow, TwoColoursAreWonByKeysAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseColours(2, "Menu"));
+    std::optional<std::vector<CellPos>> win = FindWin(Board, 20000);
+    for (int deal = 1; deal < 10 && !win; ++deal) {
+        ASSERT_NO_FATAL_FAILURE(NewGame(2));
+        win = FindWin(Board, 20000);
+    }
+    ASSERT_TRUE(win) << "no winnable deal found";
+    int presses = 0;
+    for (const CellPos cell : *win)
+        ASSERT_NO_FATAL_FAILURE(Remove(cell, ++presses % 2 ? "space" : "Return"));
+    ASSERT_TRUE(Cleared(Board));
+    ExpectKeysDoNothing();
+}
+
+TEST_F(KeyboardWindow, FiveColoursAreLostByKeysAloneThenCtrlNDealsAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseColours(5, "shift+F10"));
+    std::mt19937 choose(20261215);
+    for (int deal = 0; deal < 5; ++deal) {
+        for (std::vector<Group> groups = Groups(Board); !groups.empty(); groups = Groups(Board)) {
+            const Group& group = groups[std::uniform_int_distribution<size_t>(0, groups.size() - 1)(choose)];
+            ASSERT_NO_FATAL_FAILURE(Remove(group.Cell, "space"));
+        }
+        if (!Cleared(Board))
+            break;
+        ASSERT_NO_FATAL_FAILURE(NewGame(5)); // a rare win: deal again for a loss
+    }
+    ASSERT_FALSE(Cleared(Board)) << "five deals were all won";
+    ExpectKeysDoNothing();
+    // Ctrl+N: a new game with the count chosen last, its cursor hidden.
+    Key("ctrl+n");
+    WaitForDeal(5);
+    ASSERT_NO_FATAL_FAILURE(CursorKey("Right", BottomLeft));
+    ASSERT_NO_FATAL_FAILURE(CursorKey("Right", {2, BoxesGame::Rows}));
+}
