@@ -1,11 +1,14 @@
 // Whole-process figures of a windowed program under an X server (Xvfb):
 //
 //   tivaro_probe start [--name CAPTION] [--pixel X,Y] [--timeout-ms N] [--memory]
-//                      [--settle-ms N] -- PROGRAM [ARGS...]
+//                      [--settle-ms N] [--exe NAME] -- PROGRAM [ARGS...]
 //       Spawns PROGRAM and prints the milliseconds from the spawn to its first
 //       painted top-level window and the CPU time it had used by then; with
 //       --memory, also its RSS and PSS after
 //       the settle time (1000 ms by default). Ends the program afterwards.
+//       With --exe, PROGRAM is a launcher (wine) and the figures are those of
+//       the process it became or started whose command names NAME
+//       (TivaroBoxes.exe): the Windows program's own.
 //   tivaro_probe wait PID [--windows N] [--name CAPTION] [--pixel X,Y] [--timeout-ms N]
 //       Waits until PID has N (default 1) mapped top-level windows and the
 //       first of them is painted; prints the window ids.
@@ -27,6 +30,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -85,6 +89,7 @@ struct Options {
     bool Memory = false;
     int Windows = 1;
     double CpuMs = 0;
+    std::optional<std::string> Exe;
     std::vector<std::pair<int, int>> Watch;
     unsigned long Colour = 0;
     double TickMs = 0;
@@ -246,6 +251,71 @@ std::optional<Memory> ReadMemory(pid_t pid)
     return memory;
 }
 
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Wine names a program's process after its .exe: in its first argument (a
+// host or Windows path) and, cut to 15 characters, in its comm.
+bool RunsExe(pid_t pid, const std::string& exe)
+{
+    const std::string dir = "/proc/" + std::to_string(pid);
+    std::string first = ReadFile(dir + "/cmdline");
+    first = first.substr(0, first.find('\0'));
+    const auto slash = first.find_last_of("/\\");
+    if (slash != std::string::npos)
+        first.erase(0, slash + 1);
+    std::string comm = ReadFile(dir + "/comm");
+    if (!comm.empty() && comm.back() == '\n')
+        comm.pop_back();
+    return Lower(first) == Lower(exe) || (!comm.empty() && Lower(comm) == Lower(exe.substr(0, 15)));
+}
+
+std::optional<pid_t> ParentOf(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state;
+    long parent = 0;
+    if (!(fields >> state >> parent) || state == "Z")
+        return std::nullopt;
+    return static_cast<pid_t>(parent);
+}
+
+// The process in root's tree (root included) that runs exe, if there is one
+// yet. Only root unless wholeTree: reading all of /proc costs the measured
+// program CPU time on a small machine.
+std::optional<pid_t> FindExe(pid_t root, const std::string& exe, bool wholeTree)
+{
+    if (RunsExe(root, exe) && ParentOf(root))
+        return root;
+    std::optional<pid_t> found;
+    if (!wholeTree)
+        return found;
+    if (DIR* proc = opendir("/proc")) {
+        while (dirent* entry = readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end || !RunsExe(static_cast<pid_t>(pid), exe))
+                continue;
+            for (std::optional<pid_t> up = ParentOf(static_cast<pid_t>(pid)); up && *up > 1; up = ParentOf(*up))
+                if (*up == root) {
+                    found = static_cast<pid_t>(pid);
+                    break;
+                }
+            if (found)
+                break;
+        }
+        closedir(proc);
+    }
+    return found;
+}
+
 int Start(const Options& options, char** argv)
 {
     Display* display = OpenDisplay();
@@ -253,21 +323,46 @@ int Start(const Options& options, char** argv)
     const double start = NowMs();
     if (const int error = posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ))
         Fail(std::string("cannot start ") + argv[0] + ": " + std::strerror(error));
-    const std::vector<Window> windows = WaitPainted(display, pid, true, options, start);
+    pid_t measured = pid;
+    if (options.Exe) {
+        // Polled like the paint: it is there long before its window. Wine's
+        // launcher becomes the program's process: its children are looked
+        // through only now and then.
+        for (int poll = 1;; ++poll) {
+            if (const std::optional<pid_t> found = FindExe(pid, *options.Exe, poll % 100 == 0)) {
+                measured = *found;
+                break;
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                Fail("the launcher ended before " + *options.Exe + " ran");
+            if (NowMs() - start > options.TimeoutMs) {
+                EndChild(pid);
+                Fail("no process of " + *options.Exe + " within the time-out");
+            }
+            SleepMs(1);
+        }
+    }
+    auto end = [&] {
+        if (measured != pid)
+            kill(measured, SIGTERM);
+        EndChild(pid);
+    };
+    const std::vector<Window> windows = WaitPainted(display, measured, measured == pid, options, start);
     const double paintMs = NowMs() - start;
     // Its own CPU up to the paint: what a busy machine's waiting leaves out.
-    const std::optional<int64_t> cpuNs = ProcessCpuNs(pid);
+    const std::optional<int64_t> cpuNs = ProcessCpuNs(measured);
     if (windows.empty()) {
-        EndChild(pid);
+        end();
         Fail("no painted window within the time-out");
     }
     std::printf("paint_ms=%.2f cpu_ms=%.2f pid=%d window=%s", paintMs,
-                cpuNs ? static_cast<double>(*cpuNs) / 1e6 : -1.0, pid, Hex(windows.front()).c_str());
+                cpuNs ? static_cast<double>(*cpuNs) / 1e6 : -1.0, measured, Hex(windows.front()).c_str());
     if (options.Memory) {
         SleepMs(options.SettleMs);
-        const std::optional<Memory> memory = ReadMemory(pid);
+        const std::optional<Memory> memory = ReadMemory(measured);
         if (!memory) {
-            EndChild(pid);
+            end();
             Fail("cannot read smaps_rollup");
         }
         std::printf(" rss_kb=%ld pss_kb=%ld pss_anon_kb=%ld pss_file_kb=%ld", memory->RssKb, memory->PssKb,
@@ -275,7 +370,7 @@ int Start(const Options& options, char** argv)
     }
     std::printf("\n");
     std::fflush(stdout);
-    EndChild(pid);
+    end();
     XCloseDisplay(display);
     return 0;
 }
@@ -462,7 +557,7 @@ int FirstBox(const Options& options, pid_t pid, Window window)
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "usage: tivaro_probe start [--name CAPTION] [--pixel X,Y] [--timeout-ms N] [--memory] "
-                         "[--settle-ms N] -- PROGRAM [ARGS...]\n"
+                         "[--settle-ms N] [--exe NAME] -- PROGRAM [ARGS...]\n"
                          "       tivaro_probe wait PID [--windows N] [--name CAPTION] [--pixel X,Y] [--timeout-ms N]\n"
                          "       tivaro_probe cpu --ms N PID...\n"
                          "       tivaro_probe pixel WINDOW X,Y\n"
@@ -509,6 +604,8 @@ int main(int argc, char** argv)
             options.TimeoutMs = Number(value());
         } else if (arg == "--settle-ms") {
             options.SettleMs = Number(value());
+        } else if (arg == "--exe") {
+            options.Exe = value();
         } else if (arg == "--memory") {
             options.Memory = true;
         } else if (arg == "--windows") {
