@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QUrl>
@@ -31,15 +32,19 @@ QFont ShellFont(int pixelSize)
 
 QPoint At(PixelPoint p) { return {p.X, p.Y}; }
 
-// Tab and Shift+Tab on a control move the focus along the tab order and
-// never reach it, even where no other control takes the focus.
-class TabMovesFocus : public QObject {
+// The instructions panel's keys: Tab and Shift+Tab move the focus along the
+// tab order and never reach it, even where no other control takes the focus;
+// where the menu key opens the start menu, it opens no context menu of the
+// panel's (X sends one for that key whatever the key press did).
+class MemoKeys : public QObject {
 public:
-    using QObject::QObject;
+    MemoKeys(QObject* parent, bool menuKeyTaken) : QObject(parent), MenuKeyTaken(menuKeyTaken) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::ContextMenu)
+            return MenuKeyTaken && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -59,6 +64,9 @@ protected:
             }
         return true;
     }
+
+private:
+    bool MenuKeyTaken;
 };
 
 // Windows' virtual-key code of a Qt key; 0 for keys the play never uses.
@@ -154,7 +162,7 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     Memo1->setLineWidth(1);
     // Tab moves on along the tab order; it types nothing.
     Memo1->setTabChangesFocus(true);
-    Memo1->installEventFilter(new TabMovesFocus(Memo1));
+    Memo1->installEventFilter(new MemoKeys(Memo1, Description.StartButtonOpensMenu));
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, SkyBlue);
     Memo1->setPalette(memoPalette);

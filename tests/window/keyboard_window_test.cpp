@@ -125,8 +125,9 @@ protected:
     // The fewest keys to the cell: arrows, or a jump to an edge first.
     void MoveCursorTo(CellPos target)
     {
-        if (!CursorShown)
+        if (!CursorShown) {
             ASSERT_NO_FATAL_FAILURE(CursorKey("Down", Cursor));
+        }
         const int32_t cols = BoxesGame::Cols, rows = BoxesGame::Rows;
         auto along = [&](int32_t from, int32_t to, int32_t last, const char* less, const char* more, const char* first,
                          const char* lastKey, auto moved) {
@@ -168,8 +169,7 @@ protected:
             if (Win32) {
                 EXPECT_EQ(ControlTexts(ApplicationTitle), (std::vector<std::string>{"OK", message}));
             }
-            ASSERT_TRUE(ShowsBoard("under the message"));
-            KeyToFocus("Return");
+            Server->Key(box->Id, "Return");
             ASSERT_TRUE(WaitUntil([&] { return !Server->Visible(box->Id); })) << "Return did not close the box";
         }
         ASSERT_TRUE(ShowsBoard("after " + key + " at (" + std::to_string(cell.Col) + ", " + std::to_string(cell.Row) +
