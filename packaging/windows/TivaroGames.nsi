@@ -5,6 +5,13 @@
 ;
 ; writes <folder>/TivaroGames-<version>-setup.exe. /S installs silently; /D=<folder> (last, unquoted)
 ; picks the folder. The uninstaller takes /S as well.
+;
+; Both refuse to change anything while TivaroBoxes.exe or TivaroSnake.exe runs from the install
+; folder: interactively they ask to close it (Retry, Cancel); under /S they exit with code 3.
+; The uninstaller exits with code 4 when one of our files could not be removed; it then keeps
+; the Add/Remove Programs entry, so that it can be run again. (An uninstaller started from its
+; folder hands over to a copy of itself and exits 0 at once; run it with _?=<folder> to get its
+; exit code, as NSIS documents.)
 
 !ifndef BOXES_EXE | SNAKE_EXE | OUTPUT_DIR
   !error "define BOXES_EXE, SNAKE_EXE and OUTPUT_DIR (makensis -DBOXES_EXE=... -DSNAKE_EXE=... -DOUTPUT_DIR=...)"
@@ -26,6 +33,8 @@ RequestExecutionLevel admin
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TivaroGames"
 !define UNINSTALLER "uninstall.exe"
 !define ICON "${__FILEDIR__}/../../resources/cog_icon.ico"
+!define EXIT_RUNNING 3
+!define EXIT_NOT_REMOVED 4
 
 Name "${PRODUCT}"
 OutFile "${OUTPUT_DIR}/TivaroGames-${VERSION}-setup.exe"
@@ -43,6 +52,9 @@ ShowUninstDetails show
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "运行 TivaroBoxes(&R)"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartBoxes
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
@@ -70,8 +82,43 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "Copyright © ${COMPA
   CreateShortcut "${folder}\TivaroSnake.lnk" "$INSTDIR\TivaroSnake.exe"
 !macroend
 
+; A program that runs cannot be opened for writing: Windows keeps its mapped image locked, and Wine
+; does the same. Adds the name of file to $R1 when it is there and locked.
+!macro AddIfLocked file
+  ${If} ${FileExists} "$INSTDIR\${file}"
+    ClearErrors
+    FileOpen $R2 "$INSTDIR\${file}" a
+    ${If} ${Errors}
+      StrCpy $R1 "$R1$\r$\n${file}"
+    ${Else}
+      FileClose $R2
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Returns once none of our programs in $INSTDIR runs; quits, with nothing changed, when the user
+; cancels or under /S. Only copies in $INSTDIR are ours to replace or remove.
+!macro WaitForOurPrograms un
+  Function ${un}WaitForOurPrograms
+    again:
+      StrCpy $R1 ""
+      !insertmacro AddIfLocked TivaroBoxes.exe
+      !insertmacro AddIfLocked TivaroSnake.exe
+      StrCmp $R1 "" done
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "以下程序正在运行：$R1$\r$\n$\r$\n请先关闭，然后点击“重试”。点击“取消”退出，不做任何更改。" \
+        /SD IDCANCEL IDRETRY again
+      SetErrorLevel ${EXIT_RUNNING}
+      Quit
+    done:
+  FunctionEnd
+!macroend
+!insertmacro WaitForOurPrograms ""
+!insertmacro WaitForOurPrograms "un."
+
 Section "!TivaroBoxes 与 TivaroSnake" SecGames
   SectionIn RO
+  Call WaitForOurPrograms
   SetOutPath "$INSTDIR"
   File "/oname=TivaroBoxes.exe" "${BOXES_EXE}"
   File "/oname=TivaroSnake.exe" "${SNAKE_EXE}"
@@ -127,16 +174,42 @@ Function un.onInit
   !insertmacro Init
 FunctionEnd
 
+; The setup runs elevated; the game must not. Explorer starts it as the desktop's user.
+Function StartBoxes
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\TivaroBoxes.exe"'
+FunctionEnd
+
+; Deletes our file in $INSTDIR; adds its name to $R1 when it is still there.
+!macro RemoveOurFile file
+  Delete "$INSTDIR\${file}"
+  ${If} ${FileExists} "$INSTDIR\${file}"
+    StrCpy $R1 "$R1$\r$\n${file}"
+  ${EndIf}
+!macroend
+
 ; Our files by name, then the folder only if nothing else is left in it: the user may have
-; chosen a folder that holds files of their own.
+; chosen a folder that holds files of their own. While one of our files stays, so do the
+; shortcuts and the entry, and the uninstall fails: running it again finishes it.
 Section "Uninstall"
+  Call un.WaitForOurPrograms
+  StrCpy $R1 ""
+  !insertmacro RemoveOurFile TivaroBoxes.exe
+  !insertmacro RemoveOurFile TivaroSnake.exe
+  ; Run in place (_?=), the uninstaller cannot delete itself: its caller does.
+  ${If} $EXEDIR == $INSTDIR
+    Delete "$INSTDIR\${UNINSTALLER}"
+  ${Else}
+    !insertmacro RemoveOurFile ${UNINSTALLER}
+  ${EndIf}
+  ${If} $R1 != ""
+    MessageBox MB_OK|MB_ICONSTOP "无法删除以下文件：$\r$\n$R1$\r$\n$\r$\n卸载未完成。请关闭使用它们的程序，然后再次卸载。" /SD IDOK
+    SetErrorLevel ${EXIT_NOT_REMOVED}
+    Abort
+  ${EndIf}
   Delete "$SMPROGRAMS\TivaroBoxes.lnk"
   Delete "$SMPROGRAMS\TivaroSnake.lnk"
   Delete "$DESKTOP\TivaroBoxes.lnk"
   Delete "$DESKTOP\TivaroSnake.lnk"
-  Delete "$INSTDIR\TivaroBoxes.exe"
-  Delete "$INSTDIR\TivaroSnake.exe"
-  Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

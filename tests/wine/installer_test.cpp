@@ -1,7 +1,9 @@
 // The Windows setup of both games, as the Windows build makes it, run silently in a throw-away Wine prefix
 // the way a user or a deployment tool runs it: installed into the default
 // folder and into one with spaces and Chinese characters, installed again,
-// started from where it went, and removed with the command it registered.
+// started from where it went, and removed with the command it registered;
+// and, interactively and silently, both kept from changing anything while a
+// game runs from the install folder.
 #include "ShellLink.h"
 #include "WineSuite.h"
 
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 using namespace tivaro::window;
 using namespace tivaro::wine_test;
@@ -29,6 +32,13 @@ const std::string UninstallKeys = R"(HKLM\Software\Microsoft\Windows\CurrentVers
 const std::string OurKey = UninstallKeys + R"(\TivaroGames)";
 const std::string DisplayName = "Tivaro 游戏";
 constexpr auto SetupTimeLimit = 120s;
+const QString SetupCaption = QStringLiteral("Tivaro 游戏 安装");
+const QString UninstallCaption = QStringLiteral("Tivaro 游戏 卸载");
+// The uninstaller's window, once on its page, ends in the page's empty subcaption; its boxes do not.
+const QString UninstallWindowCaption = UninstallCaption + " ";
+// The exit codes the script's header names.
+constexpr int ExitGameRunning = 3;
+constexpr int ExitNotRemoved = 4;
 
 struct Game {
     std::string Name;
@@ -162,6 +172,57 @@ protected:
         if (it == values.end() || it->second.Type != RegistryValue::Kind::Dword)
             return std::nullopt;
         return it->second.Dword;
+    }
+
+    // Our entry in Add/Remove Programs as text, "" when there is none.
+    static std::string EntryText()
+    {
+        std::string text;
+        for (const auto& [name, value] : OurValues())
+            text += name + "=" + value.Text + " " + std::to_string(value.Dword) + "\n";
+        return text;
+    }
+
+    // A message box of the setup or the uninstaller: another window with its caption.
+    std::optional<TopWindow> BoxOver(const Program& wizard, const QString& caption) const
+    {
+        for (const TopWindow& w : Server->VisibleTopWindows())
+            if (!w.OverrideRedirect && w.Id != wizard.Window() && w.Name == caption)
+                return w;
+        return std::nullopt;
+    }
+
+    // The texts of the controls of a window (and of any other with its caption), one a line;
+    // lines break at \n alone.
+    std::string TextsOf(unsigned long window)
+    {
+        std::string texts = Prefix->Wine({TIVARO_WINE_WINDOW_TEXTS, Server->WindowName(window).toStdString()}).Output;
+        std::erase(texts, '\r');
+        return texts;
+    }
+
+    struct Started {
+        std::unique_ptr<Program> Wizard;
+        std::optional<TopWindow> Box;
+    };
+    // The setup, or the registered uninstaller, started as a player starts it; Return takes the
+    // default button of each page (下一步, 下一步, 安装; 卸载) until a message box shows. A Return
+    // that reaches the box retries, which shows it again.
+    Started StartUntilABox(bool uninstall)
+    {
+        const QString caption = uninstall ? UninstallCaption : SetupCaption;
+        Started started{uninstall ? Prefix->Start(DefaultFolder + R"(\uninstall.exe)", UninstallWindowCaption)
+                                  : Prefix->Start(SetupPath, caption),
+                        {}};
+        const auto deadline = Clock::now() + SetupTimeLimit;
+        while (!started.Box && Clock::now() < deadline) {
+            Server->Key(started.Wizard->Window(), "Return");
+            if (WaitUntil([&] { return (started.Box = BoxOver(*started.Wizard, caption)).has_value(); }, 3s)) {
+                std::this_thread::sleep_for(1s);
+                started.Box = BoxOver(*started.Wizard, caption);
+            }
+        }
+        return started;
     }
 
     // EstimatedSize: in KB, of our files only, rounded up file by file.
@@ -327,6 +388,121 @@ TEST_F(Installer, SilentUninstallRemovesOursAndNothingElse)
         Prefix->Wine({"reg", "delete", OurKey + "Classic", "/f"});
         Prefix->Wine({"reg", "delete", UninstallKeys + R"(\Other)", "/f"});
     }
+}
+
+TEST_F(Installer, NeitherChangesAnythingWhileAGameRunsFromTheInstallFolder)
+{
+    ASSERT_TRUE(Install());
+    const auto filesInstalled = Snapshot(Prefix->DriveC());
+    const std::string entryInstalled = EntryText();
+    ASSERT_NE(entryInstalled, "");
+    std::unique_ptr<Program> game = Prefix->Start(DefaultFolder + R"(\TivaroSnake.exe)", Games[1].Caption);
+
+    const std::string message = "以下程序正在运行：\nTivaroSnake.exe\n\n"
+                                "请先关闭，然后点击“重试”。点击“取消”退出，不做任何更改。";
+    struct Case {
+        const char* Name;
+        bool Uninstall;
+        bool Interactive;
+    };
+    // With no game running, /S is the tests above; interactively, Retry below.
+    for (const Case& c : {Case{"setup /S", false, false}, Case{"uninstaller /S", true, false},
+                          Case{"setup, Cancel", false, true}, Case{"uninstaller, Cancel", true, true}}) {
+        SCOPED_TRACE(c.Name);
+        if (!c.Interactive) {
+            // The uninstaller run in place, so that its own exit code comes back (the registered
+            // command hands over to a copy and exits 0).
+            const std::string line = c.Uninstall ? Quoted(DefaultFolder + R"(\uninstall.exe)") + " /S _?=" + DefaultFolder
+                                                 : Quoted(SetupPath) + " /S";
+            EXPECT_EQ(Prefix->RunCommandLine(line, SetupTimeLimit).ExitCode, ExitGameRunning);
+        } else {
+            Started run = StartUntilABox(c.Uninstall);
+            ASSERT_TRUE(run.Box) << "no message box";
+            const std::string texts = TextsOf(run.Box->Id);
+            EXPECT_NE(texts.find(message), std::string::npos) << texts;
+            // Wine's English button texts: Retry and Cancel, nothing else.
+            EXPECT_NE(texts.find("&Retry\n"), std::string::npos) << texts;
+            EXPECT_NE(texts.find("Cancel\n"), std::string::npos) << texts;
+            EXPECT_EQ(texts.find("&Ignore"), std::string::npos) << texts;
+            Server->Key(run.Box->Id, "Escape");
+            EXPECT_TRUE(WaitUntil([&] { return !Server->Visible(run.Wizard->Window()); }, SetupTimeLimit));
+            if (!c.Uninstall) {
+                EXPECT_EQ(run.Wizard->WaitForExit(SetupTimeLimit), ExitGameRunning);
+            }
+        }
+        EXPECT_EQ(Snapshot(Prefix->DriveC()), filesInstalled);
+        EXPECT_EQ(EntryText(), entryInstalled);
+        ASSERT_TRUE(game->Running());
+    }
+
+    // Retry, once the player has closed the game, goes on.
+    for (const bool uninstall : {false, true}) {
+        SCOPED_TRACE(uninstall ? "uninstaller, Retry" : "setup, Retry");
+        if (!game)
+            game = Prefix->Start(DefaultFolder + R"(\TivaroSnake.exe)", Games[1].Caption);
+        Started run = StartUntilABox(uninstall);
+        ASSERT_TRUE(run.Box) << "no message box";
+        Server->RequestClose(game->Window());
+        ASSERT_TRUE(game->WaitForExit(PatientTimeout));
+        game.reset();
+        Server->Key(run.Box->Id, "Return"); // 重试, the default button
+        const std::string done = uninstall ? "卸载程序成功完成卸载。" : "运行 TivaroBoxes(&R)";
+        const unsigned long wizard = run.Wizard->Window();
+        ASSERT_TRUE(WaitUntil([&] { return TextsOf(wizard).find(done) != std::string::npos; }, SetupTimeLimit))
+            << TextsOf(wizard);
+        // 完成 with 运行 TivaroBoxes ticked (the setup); 关闭 (the uninstaller).
+        Server->Key(run.Wizard->Window(), "Return");
+        if (!uninstall) {
+            EXPECT_EQ(run.Wizard->WaitForExit(SetupTimeLimit), 0);
+            const CommandResult boxes =
+                Server->Xdotool({"search", "--sync", "--onlyvisible", "--name", "^TivaroBoxes 1.0$"}, PatientTimeout);
+            EXPECT_EQ(boxes.ExitCode, 0) << "the finish page did not start TivaroBoxes";
+            std::istringstream ids(boxes.Output);
+            for (unsigned long id = 0; ids >> id;)
+                Server->RequestClose(id);
+        }
+        run.Wizard.reset();
+        ASSERT_TRUE(Prefix->WaitUntilIdle());
+        for (const Game& g : Games) {
+            const fs::path program = Prefix->HostPath(DefaultFolder + "\\" + g.Name + ".exe");
+            if (uninstall) {
+                EXPECT_FALSE(fs::exists(program)) << program;
+            } else {
+                EXPECT_EQ(ReadBytes(program), ReadBytes(g.Source)) << program;
+            }
+            EXPECT_EQ(fs::exists(Prefix->HostPath(StartMenu + "\\" + g.Name + ".lnk")), !uninstall) << g.Name;
+        }
+        EXPECT_EQ(EntryText() != "", !uninstall);
+    }
+    EXPECT_FALSE(fs::exists(Prefix->HostPath(DefaultFolder)));
+}
+
+TEST_F(Installer, AnUninstallThatCannotRemoveAFileOfOursFailsAndCanBeRunAgain)
+{
+    ASSERT_TRUE(Install());
+    // A program that runs in the uninstaller's place, which the games' check does not cover; the
+    // uninstaller itself from a copy, as NSIS documents, for its exit code.
+    const std::string uninstaller = DefaultFolder + R"(\uninstall.exe)";
+    const std::string copy = R"(C:\下载\uninstall.exe)";
+    fs::copy_file(Prefix->HostPath(uninstaller), Prefix->HostPath(copy), fs::copy_options::overwrite_existing);
+    fs::copy_file(TIVARO_WINE_PROBE, Prefix->HostPath(uninstaller), fs::copy_options::overwrite_existing);
+    App = Prefix->Start(uninstaller, QStringLiteral("探针窗口 Tivaro"));
+    const std::string line = Quoted(copy) + " /S _?=" + DefaultFolder;
+
+    EXPECT_EQ(Prefix->RunCommandLine(line, SetupTimeLimit).ExitCode, ExitNotRemoved);
+    EXPECT_TRUE(fs::exists(Prefix->HostPath(uninstaller)));
+    EXPECT_NE(EntryText(), "") << "the entry to run it again is gone";
+    for (const Game& game : Games)
+        EXPECT_TRUE(fs::exists(Prefix->HostPath(StartMenu + "\\" + game.Name + ".lnk"))) << game.Name;
+
+    App.reset();
+    ASSERT_TRUE(Prefix->WaitUntilIdle());
+    EXPECT_TRUE(RunToRest(line));
+    EXPECT_FALSE(fs::exists(Prefix->HostPath(DefaultFolder)));
+    EXPECT_EQ(EntryText(), "");
+    for (const Game& game : Games)
+        EXPECT_FALSE(fs::exists(Prefix->HostPath(StartMenu + "\\" + game.Name + ".lnk"))) << game.Name;
+    fs::remove(Prefix->HostPath(copy));
 }
 
 TEST_F(Installer, ASetupThatFailsOrHangsFailsWithinItsTimeLimit)
