@@ -26,6 +26,8 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 RequestExecutionLevel admin
+; A file that cannot be written stops the setup: skipped, it would leave a mixed install.
+AllowSkipFiles off
 
 !define PRODUCT "Tivaro 游戏"
 !define COMPANY "Tivaro"
