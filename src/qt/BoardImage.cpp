@@ -1,5 +1,8 @@
 #include "BoardImage.h"
 
+#include "qt/Accessible.h"
+
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -44,6 +47,15 @@ void BoardImage::Present(const QRegion& changedPixels)
     for (const QRect& r : changedPixels)
         changed += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
     update(changed);
+}
+
+void BoardImage::SetFocusedCell(std::optional<CellPos> cell)
+{
+    if (cell == Cursor)
+        return;
+    Cursor = cell;
+    if (QAccessible::isActive())
+        AnnounceBoardFocus(this);
 }
 
 void BoardImage::paintEvent(QPaintEvent*)

@@ -1,10 +1,16 @@
 #pragma once
 // The board: a widget that keeps the bitmap the game paints on, shows it,
 // and reports mouse presses and moves in the bitmap's own pixels.
+#include "common/Board.h"
+
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 namespace tivaro {
+
+class ShellPlay;
 
 class BoardImage : public QWidget {
     Q_OBJECT
@@ -21,6 +27,15 @@ public:
     // The same, when only these bitmap pixels can differ from what is shown.
     void Present(const QRegion& changedPixels);
 
+    // For screen readers: the play that names the cells (none: the board
+    // has no cells to tell).
+    void SetCellNames(const ShellPlay* play) { Names = play; }
+    const ShellPlay* CellNames() const { return Names; }
+    // The keyboard cursor's cell, none while it is hidden. A listening
+    // screen reader hears of each change.
+    void SetFocusedCell(std::optional<CellPos> cell);
+    std::optional<CellPos> FocusedCell() const { return Cursor; }
+
 signals:
     void mousePressed(QPoint pixel, Qt::MouseButton button);
     void mouseMoved(QPoint pixel);
@@ -34,6 +49,8 @@ private:
     QPoint ToPixel(QPointF position) const;
     QImage Image;
     bool WhollyNew = true; // the bitmap was (re)made since it was last shown
+    const ShellPlay* Names = nullptr;
+    std::optional<CellPos> Cursor;
 };
 
 // An image that reports clicks: a press and release on it with the left

@@ -3,6 +3,7 @@
 #include "qt/QtPixels.h"
 
 #include "PublisherSettings.h"
+#include "qt/Accessible.h"
 #include "qt/Resources.h"
 #include "shell/Texts.h"
 
@@ -127,6 +128,7 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     : QWidget(parent),
       Description(description)
 {
+    InstallAccessibleFactory();
     setWindowTitle(Text(Description.Caption));
     setWindowIcon(WindowIcon());
     QPalette palette = this->palette();
@@ -305,6 +307,7 @@ void TMainFrm::SetBoardCursor(BoardCursor cursor)
 void TMainFrm::DescribeBoard(std::string_view description)
 {
     MainImage->setAccessibleDescription(Text(description));
+    AnnounceFocusedCellName(MainImage);
 }
 
 } // namespace tivaro

@@ -65,7 +65,11 @@ public slots:
 
 protected:
     // The game's play object; set before it runs FormCreate.
-    void Attach(ShellPlay& play) { Play = &play; }
+    void Attach(ShellPlay& play)
+    {
+        Play = &play;
+        MainImage->SetCellNames(&play);
+    }
 
     // ShellView
     void SetTooltipHidePause(int32_t ms) override;
@@ -84,6 +88,7 @@ protected:
     void ShowMessage(std::string_view text) override { tivaro::ShowMessage(this, Text(text)); }
     void PopupStartMenuAtStartButton() override;
     void FocusBoard() override;
+    void FocusBoardCell(std::optional<CellPos> cell) override { MainImage->SetFocusedCell(cell); }
 
     // Keys that the focused control leaves alone come here, then to the play.
     void keyPressEvent(QKeyEvent* event) override;
