@@ -141,14 +141,16 @@ protected:
     {
         auto front = Prefix->Start(TIVARO_WINE_FRONT_WINDOW, QStringLiteral("Another program"));
         Server->Click(front->ToScreen({100, 80}));
-        EXPECT_TRUE(WaitUntil([&] { return Focused() == front->Window(); })) << "the other window is not in front";
+        EXPECT_TRUE(WaitUntil([&] { return Foreground() == "Another program"; })) << "the other window is not in front";
         return front;
     }
-    // The X window with the keyboard: Wine gives it to the active window.
-    unsigned long Focused()
+    // The title of Windows' foreground window.
+    std::string Foreground()
     {
-        const CommandResult focus = Server->Xdotool({"getwindowfocus"});
-        return focus.ExitCode == 0 ? std::stoul(focus.Output) : 0;
+        std::string title = Prefix->Wine({TIVARO_WINE_FRONT_WINDOW, "--foreground"}).Output;
+        while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+            title.pop_back();
+        return title;
     }
     void LogBrowserCalls()
     {
@@ -169,16 +171,18 @@ TEST_F(Win32Focus, AClickOnAnyControlBringsTheWindowToTheFront)
         const char* Control;
         QPoint At;
     } controls[] = {
-        {"start button", SnakeStartButton},
         {"promotion button", PromotionButton.center()},
         {"logo", LogoCentre},
         {"board", SnakeBoardOrigin + QPoint(300, 300)},
+        {"start button", SnakeStartButton}, // last: its game ends in a box
     };
     for (const auto& control : controls) {
         SCOPED_TRACE(control.Control);
         auto front = StartFrontWindow();
         Server->Click(App->ToScreen(control.At));
-        EXPECT_TRUE(WaitUntil([&] { return Focused() == App->Window(); })) << "the game stayed behind";
+        // The caption, or the score caption once a game runs.
+        EXPECT_TRUE(WaitUntil([&] { return Foreground().starts_with(SnakeCaption.toStdString()); }))
+            << "the game stayed behind";
         Server->RequestClose(front->Window());
         EXPECT_TRUE(front->WaitForExit(PatientTimeout).has_value());
     }

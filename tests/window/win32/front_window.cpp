@@ -1,7 +1,12 @@
 // Another program's window, for the tests that need one in front: a plain
 // top-level window titled "Another program" at (700, 100), 250 x 200, that
 // takes the foreground when it shows. Closing it ends the program.
+// With --foreground it only prints the title of the foreground window, in
+// UTF-8 (X's input focus does not say which window Wine holds active).
 #include <windows.h>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -16,13 +21,28 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+int PrintForeground()
 {
+    wchar_t title[512] = {};
+    if (HWND foreground = GetForegroundWindow())
+        GetWindowTextW(foreground, title, 512);
+    char utf8[2048] = {};
+    WideCharToMultiByte(CP_UTF8, 0, title, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("%s\n", utf8);
+    std::fflush(stdout);
+    return 0;
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc == 2 && std::wstring(argv[1]) == L"--foreground")
+        return PrintForeground();
+    HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNSHADOW + 1);
     wc.lpszClassName = L"TivaroTestFront";
     RegisterClassW(&wc);
     HWND window = CreateWindowExW(0, wc.lpszClassName, L"Another program", WS_OVERLAPPEDWINDOW, 700, 100, 250, 200,

@@ -21,8 +21,11 @@ std::string Utf8(const std::wstring& text)
 
 std::wstring TextOf(HWND window)
 {
+    // WM_GETTEXT, not GetWindowText: another process's edit control keeps
+    // its text to itself otherwise.
     wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
     return text;
 }
 
