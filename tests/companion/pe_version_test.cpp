@@ -4,8 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace tivaro::companion {
 namespace {
@@ -61,6 +70,61 @@ TEST(PeFileVersion, NothingFromEmptyOrForeignFiles) {
     EXPECT_FALSE(ReadFileVersionFromFile(companion_test::DataPath("wine-system.reg")));
     EXPECT_FALSE(ReadFileVersionFromFile(FixturePath("no-such-file.exe")));
     EXPECT_FALSE(ReadFileVersionFromFile(FixturePath(""))); // the fixture folder itself
+}
+
+// A FIFO with no writer would block an open for reading for ever, also one
+// swapped in for a real executable between a check of the path and the open.
+TEST(PeFileVersion, AFifoAtThePathGivesNothingAtOnce) {
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    std::string pattern = (fs::temp_directory_path() / "tivaro-fifo-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const fs::path dir = pattern;
+    const fs::path path = dir / "Kestrova.exe", spare = dir / "spare", aside = dir / "aside";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+
+    // Reads in a thread, so a blocked one fails the test instead of hanging it.
+    std::atomic<bool> swapping = true;
+    const auto readsWithin = [&](std::chrono::milliseconds limit, const std::function<void()>& reads) {
+        auto done = std::async(std::launch::async, reads);
+        if (done.wait_for(limit) == std::future_status::ready)
+            return true;
+        swapping = false;
+        // A writer releases the blocked open, wherever the FIFO is now.
+        while (done.wait_for(10ms) != std::future_status::ready)
+            for (const fs::path& p : {path, spare, aside})
+                if (const int fd = open(p.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    close(fd);
+        return false;
+    };
+
+    EXPECT_TRUE(readsWithin(5s, [&] { EXPECT_EQ(Show(ReadFileVersionFromFile(path)), "none"); }))
+        << "the read blocked on a FIFO";
+
+    // The path turns from a real executable into the FIFO and back, as fast
+    // as renames can swap them, while it is read for 3 s.
+    ASSERT_TRUE(fs::copy_file(FixturePath("v5_1.exe"), spare));
+    std::thread swapper([&] {
+        while (swapping)
+            if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) != 0) {
+                // A file system that cannot exchange: through a third name.
+                std::rename(path.c_str(), aside.c_str());
+                std::rename(spare.c_str(), path.c_str());
+                std::rename(aside.c_str(), spare.c_str());
+            }
+    });
+    int versions = 0, nothings = 0;
+    EXPECT_TRUE(readsWithin(20s, [&] {
+        for (const auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;) {
+            const std::string got = Show(ReadFileVersionFromFile(path));
+            EXPECT_TRUE(got == "5.1" || got == "none") << got;
+            ++(got == "5.1" ? versions : nothings);
+        }
+    })) << "a read blocked on a FIFO swapped in after the path was checked";
+    swapping = false;
+    swapper.join();
+    EXPECT_GT(versions, 0) << "the swaps never showed the executable: the race was not run";
+    fs::remove_all(dir);
 }
 
 // A cut file either still holds the whole record or gives nothing; it never

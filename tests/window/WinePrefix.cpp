@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,47 @@ std::string ReadFile(const fs::path& path)
 std::string Describe(const CommandResult& result)
 {
     return result.ExitCode < 0 ? std::string("timed out") : "exit " + std::to_string(result.ExitCode);
+}
+
+std::string CommandLine(pid_t pid)
+{
+    std::string command = ReadFile(fs::path("/proc") / std::to_string(pid) / "cmdline");
+    while (!command.empty() && command.back() == '\0')
+        command.pop_back();
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    return command;
+}
+
+// "pid (command line)" for each, comma-separated.
+std::string Describe(const std::vector<pid_t>& processes)
+{
+    std::string text;
+    for (const pid_t pid : processes) {
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(pid);
+        text += " (";
+        text += CommandLine(pid);
+        text += ')';
+    }
+    return text;
+}
+
+// A value in a D-Bus address: bytes outside its plain set are escaped.
+std::string DbusAddressValue(const std::string& text)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char ch : text) {
+        if (std::isalnum(ch) || (ch && std::strchr("-_/.\\*", ch))) {
+            out += static_cast<char>(ch);
+        } else {
+            out += '%';
+            out += Hex[ch >> 4];
+            out += Hex[ch & 15];
+        }
+    }
+    return out;
 }
 
 // What `reg export` quotes: \\ and \" escaped.
@@ -122,7 +164,7 @@ RegistryExport ParseRegistryExport(const std::string& bytes)
 
 // ---- WinePrefix ----
 
-WinePrefix::WinePrefix(XServer& server, fs::path launcher, fs::path parent)
+WinePrefix::WinePrefix(XServer& server, fs::path launcher, fs::path parent, Origin origin)
     : Server(server), Launcher(std::move(launcher))
 {
     if (parent.empty()) {
@@ -151,6 +193,11 @@ WinePrefix::WinePrefix(XServer& server, fs::path launcher, fs::path parent)
            {"DISPLAY", server.DisplayName()},
            {"WAYLAND_DISPLAY", std::nullopt},
            {"TMPDIR", (Root / "tmp").string()},
+           // No session bus: without an address, a D-Bus client in Wine's
+           // driver process (SDL's, in winebus) autolaunches one through
+           // dbus-launch, and that bus carries WINEPREFIX and outlives
+           // wineserver. Nothing ever listens here.
+           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + DbusAddressValue((Root / "no-session-bus").string())},
            // Wine turns its arguments into Windows text by the host's
            // character set: UTF-8, whatever the caller's locale.
            {"LC_ALL", "C.UTF-8"},
@@ -160,27 +207,68 @@ WinePrefix::WinePrefix(XServer& server, fs::path launcher, fs::path parent)
     try {
         if (!fs::is_regular_file(Launcher))
             Fail("no launcher at " + Launcher.string());
-        const CommandResult boot = Wine({"wineboot", "--init"}, WineBootTimeout);
-        if (boot.ExitCode != 0)
-            Fail("wineboot in " + Folder.string() + " failed (" + Describe(boot) + "): " + boot.Output);
-        // Chinese texts in the faces Windows' own dialogs and controls use.
-        for (const char* face : {"Tahoma", "MS Sans Serif", "Microsoft Sans Serif"})
-            AddRegistry({R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink)", "/v", face, "/t",
-                         "REG_MULTI_SZ", "/d", "wqy-microhei.ttc,WenQuanYi Micro Hei", "/f"});
-        // A Chinese Windows has SimSun, which Chinese programs' dialogs name
-        // (NSIS's among them); the CJK face at hand stands in for it.
-        for (const char* face : {"SimSun", "宋体"})
-            AddRegistry({R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes)", "/v", face, "/t",
-                         "REG_SZ", "/d", "WenQuanYi Micro Hei", "/f"});
-        // A crash ends the program instead of waiting in a dialog.
-        AddRegistry({R"(HKCU\Software\Wine\WineDbg)", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"});
-        // Each test then starts from a prefix at rest, its registry on disk.
-        if (!WaitUntilIdle(WineBootTimeout) || !fs::exists(Folder / "system.reg"))
-            Fail("the new prefix " + Folder.string() + " did not come to rest");
+        const char* named = origin == Origin::TemplateOrBoot ? std::getenv(WineTemplateVariable) : nullptr;
+        if (named && *named && fs::is_regular_file(fs::path(named) / "system.reg", error))
+            CopyTemplate(named);
+        else
+            Boot();
     } catch (...) {
         End();
         throw;
     }
+}
+
+void WinePrefix::Boot()
+{
+    const CommandResult boot = Wine({"wineboot", "--init"}, WineBootTimeout);
+    if (boot.ExitCode != 0)
+        Fail("wineboot in " + Folder.string() + " failed (" + Describe(boot) + "): " + boot.Output);
+    // Chinese texts in the faces Windows' own dialogs and controls use.
+    for (const char* face : {"Tahoma", "MS Sans Serif", "Microsoft Sans Serif"})
+        AddRegistry({R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink)", "/v", face, "/t",
+                     "REG_MULTI_SZ", "/d", "wqy-microhei.ttc,WenQuanYi Micro Hei", "/f"});
+    // A Chinese Windows has SimSun, which Chinese programs' dialogs name
+    // (NSIS's among them); the CJK face at hand stands in for it.
+    for (const char* face : {"SimSun", "宋体"})
+        AddRegistry({R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes)", "/v", face, "/t",
+                     "REG_SZ", "/d", "WenQuanYi Micro Hei", "/f"});
+    // A crash ends the program instead of waiting in a dialog.
+    AddRegistry({R"(HKCU\Software\Wine\WineDbg)", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"});
+    // Each test then starts from a prefix at rest, its registry on disk.
+    const std::string running = Settle(WineBootTimeout);
+    if (!running.empty())
+        Fail("the new prefix " + Folder.string() + " did not come to rest; still running: " + running);
+    if (!fs::exists(Folder / "system.reg"))
+        Fail("the new prefix " + Folder.string() + " has no registry on disk");
+}
+
+void WinePrefix::CopyTemplate(const fs::path& from)
+{
+    // cp keeps the links to / and $HOME as links; a copy-on-write file
+    // system shares the blocks.
+    const CommandResult copied =
+        Run({"cp", "-a", "--reflink=auto", from.string(), Folder.string()}, {}, WineBootTimeout);
+    if (copied.ExitCode != 0)
+        Fail("cannot copy the template prefix " + from.string() + " to " + Folder.string() + " (" + Describe(copied) +
+             ")");
+}
+
+void WinePrefix::MakeTemplate(XServer& server, fs::path launcher, const fs::path& folder)
+{
+    std::error_code error;
+    fs::remove_all(folder, error); // the old one: its links are removed, not followed
+    if (!error)
+        fs::create_directories(folder.parent_path(), error);
+    if (error)
+        Fail("cannot make room for the template prefix " + folder.string() + ": " + error.message());
+    WinePrefix prefix(server, std::move(launcher), folder.parent_path(), Origin::Boot);
+    // At rest, nothing of it runs: it can move.
+    fs::rename(prefix.Folder, folder, error);
+    if (error)
+        Fail("cannot move the template prefix to " + folder.string() + ": " + error.message());
+    const std::string problems = prefix.End();
+    if (!problems.empty())
+        Fail(problems);
 }
 
 WinePrefix::~WinePrefix() { End(); }
@@ -210,15 +298,18 @@ CommandResult WinePrefix::RunCommandLine(const std::string& commandLine, std::ch
     return Wine({Launcher.string(), commandLine}, timeout);
 }
 
-bool WinePrefix::WaitUntilIdle(std::chrono::milliseconds timeout)
+std::string WinePrefix::Settle(std::chrono::milliseconds timeout)
 {
-    // The server leaves once the last program has, after writing the registry.
+    // The server leaves once the last program has, after writing the
+    // registry; what else carries the prefix's variables must end too.
     const CommandResult waited = Run({"wineserver", "-w"}, Env, timeout);
-    if (waited.ExitCode < 0 || !WaitUntil([this] { return Processes().empty(); }, 10s)) {
-        KillAll();
-        return false;
-    }
-    return true;
+    if (waited.ExitCode >= 0 && WaitUntil([this] { return Processes().empty(); }, 10s))
+        return {};
+    std::string running = Describe(Processes());
+    if (running.empty())
+        running = "wineserver -w timed out";
+    KillAll();
+    return running;
 }
 
 std::optional<RegistryExport> WinePrefix::ExportKey(const std::string& key)
@@ -288,9 +379,10 @@ std::vector<pid_t> WinePrefix::Processes() const
 void WinePrefix::KillAll()
 {
     Run({"wineserver", "-k"}, Env, 30s);
-    if (WaitUntil([this] { return Processes().empty(); }, 30s))
+    if (WaitUntil([this] { return Processes().empty(); }, 5s))
         return;
-    // A process that lost its server: by its id.
+    // A process that lost its server, or one that never had one (a bus
+    // daemon): by its id.
     for (const pid_t pid : Processes())
         kill(pid, SIGKILL);
     WaitUntil([this] { return Processes().empty(); }, 10s);
@@ -303,11 +395,8 @@ std::string WinePrefix::End()
     Ended = true;
     std::string problems;
     KillAll();
-    for (const pid_t pid : Processes()) {
-        std::string command = ReadFile(fs::path("/proc") / std::to_string(pid) / "cmdline");
-        std::replace(command.begin(), command.end(), '\0', ' ');
-        problems += "Wine process " + std::to_string(pid) + " (" + command + ") still runs; ";
-    }
+    for (const pid_t pid : Processes())
+        problems += "Wine process " + std::to_string(pid) + " (" + CommandLine(pid) + ") still runs; ";
     std::error_code error;
     fs::remove_all(Root, error); // does not follow the prefix's links to / and $HOME
     if (error)

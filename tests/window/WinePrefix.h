@@ -2,10 +2,12 @@
 // A throw-away 64-bit Wine prefix whose programs show on the harness's X
 // server, set up as a Chinese Windows is for its fonts (font links to
 // WenQuanYi Micro Hei, which also stands in for SimSun), so Chinese texts
-// render. Booting one takes 10-20 s:
-// share one per test suite. End() (or the destructor) kills every process
-// of the prefix and removes it; a command that outlives its time limit takes
-// the prefix's processes down with it, so nothing hangs on.
+// render. Booting one takes 10-20 s: share one per test suite, or copy a
+// template booted once per test run (MakeTemplate, TIVARO_WINE_TEMPLATE).
+// Its programs see no D-Bus session bus, so none is autolaunched for them.
+// End() (or the destructor) kills every process of the prefix and removes
+// it; a command that outlives its time limit takes the prefix's processes
+// down with it, so nothing hangs on.
 #include "XSession.h"
 
 #include <sys/types.h>
@@ -38,12 +40,23 @@ using RegistryExport = std::map<std::string, RegistryValues>;
 // Throws std::runtime_error on text it does not understand.
 RegistryExport ParseRegistryExport(const std::string& bytes);
 
+// Names a template prefix (MakeTemplate's folder) that new prefixes copy.
+inline constexpr char WineTemplateVariable[] = "TIVARO_WINE_TEMPLATE";
+
 class WinePrefix {
 public:
-    // Makes and boots a prefix in a new folder under parent (default $TMPDIR,
-    // else /tmp). launcher: the harness's launch.exe. Throws
+    enum class Origin {
+        TemplateOrBoot, // a copy of the template TIVARO_WINE_TEMPLATE names, else booted
+        Boot,
+    };
+    // Makes a prefix in a new folder under parent (default $TMPDIR, else
+    // /tmp), at rest. launcher: the harness's launch.exe. Throws
     // std::runtime_error saying why when the prefix cannot be made.
-    WinePrefix(XServer& server, std::filesystem::path launcher, std::filesystem::path parent = {});
+    WinePrefix(XServer& server, std::filesystem::path launcher, std::filesystem::path parent = {},
+               Origin origin = Origin::TemplateOrBoot);
+    // Boots a prefix into folder (replacing what is there) and leaves it at
+    // rest, for others to copy. Throws as the constructor does.
+    static void MakeTemplate(XServer& server, std::filesystem::path launcher, const std::filesystem::path& folder);
     ~WinePrefix();
     WinePrefix(const WinePrefix&) = delete;
     WinePrefix& operator=(const WinePrefix&) = delete;
@@ -64,7 +77,11 @@ public:
                                  std::chrono::milliseconds timeout = PatientTimeout);
     // Waits until every process of the prefix has ended (and the registry is
     // on disk); kills them all and returns false at the timeout.
-    bool WaitUntilIdle(std::chrono::milliseconds timeout = PatientTimeout);
+    bool WaitUntilIdle(std::chrono::milliseconds timeout = PatientTimeout) { return Settle(timeout).empty(); }
+    // WaitUntilIdle that, at the timeout, says which processes were still
+    // running (pid and command line) before it killed them; empty when all
+    // ended in time.
+    std::string Settle(std::chrono::milliseconds timeout = PatientTimeout);
 
     // A key and its subkeys from the 64-bit registry view, e.g.
     // HKLM\Software\...; nullopt when there is no such key.
@@ -86,6 +103,9 @@ public:
     std::string End();
 
 private:
+    void Boot();
+    void CopyTemplate(const std::filesystem::path& from);
+
     XServer& Server;
     std::filesystem::path Launcher;
     std::filesystem::path Root;   // ours: the prefix and Wine's temporary files

@@ -156,14 +156,17 @@ std::string ReadFile(const std::filesystem::path& path)
 // the calls that meet them report failure by their results.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-std::string EscapeRegex(const QString& text)
+// A pattern that matches exactly text. Built front to back: GCC 12's
+// -Wrestrict misfires at -O3 on "x" + std::string&&, which inserts at the front.
+std::string WholeTextRegex(const QString& text)
 {
-    std::string out;
+    std::string out = "^";
     for (const char ch : text.toStdString()) {
         if (std::strchr(".[]{}()\\*+?^$|", ch))
             out += '\\';
         out += ch;
     }
+    out += '$';
     return out;
 }
 
@@ -303,7 +306,8 @@ XServer::XServer(QSize screen)
     }
     if (digits.find('\n') == std::string::npos)
         Fail("Xvfb did not start: " + Log());
-    Name = ":" + digits.substr(0, digits.find('\n'));
+    Name = ":";
+    Name.append(digits, 0, digits.find('\n'));
 
     XSetErrorHandler(IgnoreXError);
     Connection = XOpenDisplay(Name.c_str());
@@ -538,7 +542,7 @@ Program::Program(XServer& server, const std::string& path, const QString& captio
 
     // xdotool's --sync waits without end: our timeout ends it.
     const CommandResult found = server.Xdotool(
-        {"search", "--sync", "--onlyvisible", "--name", "^" + EscapeRegex(caption) + "$"}, options.StartTimeout);
+        {"search", "--sync", "--onlyvisible", "--name", WholeTextRegex(caption)}, options.StartTimeout);
     std::istringstream ids(found.Output);
     if (found.ExitCode != 0 || !(ids >> Id))
         Fail("no window \"" + caption.toStdString() + "\" appeared; program log:\n" + Log());

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
 using namespace tivaro::window;
@@ -22,6 +28,44 @@ bool HasInk(const QImage& image)
             if (qGray(image.pixel(x, y)) < 96)
                 return true;
     return false;
+}
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The first executable of that name on PATH, or empty.
+fs::path FindProgram(const std::string& name)
+{
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string dir; std::getline(path, dir, ':');)
+        if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0)
+            return fs::path(dir) / name;
+    return {};
+}
+
+// PATH with a folder put first, for as long as it lives.
+class PathFirst {
+public:
+    explicit PathFirst(const fs::path& dir) : Old(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        setenv("PATH", (dir.string() + ":" + Old).c_str(), 1);
+    }
+    ~PathFirst() { setenv("PATH", Old.c_str(), 1); }
+    PathFirst(const PathFirst&) = delete;
+    PathFirst& operator=(const PathFirst&) = delete;
+
+private:
+    std::string Old;
+};
+
+bool Gone(pid_t pid)
+{
+    return WaitUntil([pid] { return kill(pid, 0) != 0; }, 10s);
 }
 
 class WineHarness : public WineSuite {};
@@ -136,6 +180,97 @@ TEST_F(WineHarness, APlaceWhereNoPrefixCanBeMadeIsNamedAtOnce)
         }
         EXPECT_LT(Clock::now() - start, 5s);
     }
+}
+
+} // namespace
+
+namespace {
+
+// What a session bus daemon autolaunched by Wine's driver process looks
+// like to the fixture: it carries the prefix's variables, and wineserver
+// does not wait for it.
+TEST_F(WineHarness, AProcessThatOutlivesTheServerIsNamedAndEnded)
+{
+    const CommandResult started = tivaro::window::Run(
+        {"bash", "-c", R"((exec -a "dbus-daemon --session" sleep 600 </dev/null >/dev/null 2>&1 & echo $!))"},
+        Prefix->Environment());
+    ASSERT_EQ(started.ExitCode, 0);
+    const pid_t bus = std::stoi(started.Output);
+    const std::vector<pid_t> processes = Prefix->Processes();
+    ASSERT_NE(std::find(processes.begin(), processes.end(), bus), processes.end());
+
+    const auto start = Clock::now();
+    const std::string running = Prefix->Settle(20s);
+    EXPECT_LT(Clock::now() - start, 60s);
+    EXPECT_NE(running.find(std::to_string(bus) + " (dbus-daemon --session 600)"), std::string::npos) << running;
+    EXPECT_TRUE(Gone(bus));
+    EXPECT_TRUE(Prefix->Processes().empty());
+
+    // The prefix still serves the next program, and then comes to rest.
+    EXPECT_EQ(Prefix->Wine({Probe, "exit", "7"}).ExitCode, 7);
+    EXPECT_EQ(Prefix->Settle(), "");
+}
+
+// The same in a new prefix: Wine, as some desktops' packages make it, leaves
+// a bus running after wineboot. The prefix fails, naming it, and ends it.
+TEST_F(WineHarness, ABootThatLeavesABusRunningFailsNamingIt)
+{
+    const fs::path wine = FindProgram("wine");
+    ASSERT_FALSE(wine.empty());
+    TempDir dir;
+    fs::create_directory(dir.Path() / "bin");
+    const fs::path busPid = dir.Path() / "bus.pid";
+    std::ofstream(dir.Path() / "bin" / "wine")
+        << "#!/bin/bash\n"
+        << "if [ \"$1\" = wineboot ]; then\n"
+        << "  (exec -a 'dbus-daemon --session' sleep 600 </dev/null >/dev/null 2>&1 & echo $! >'" << busPid.string()
+        << "')\n"
+        << "fi\n"
+        << "exec '" << wine.string() << "' \"$@\"\n";
+    fs::permissions(dir.Path() / "bin" / "wine", fs::perms::owner_all);
+
+    std::string error;
+    {
+        const PathFirst path(dir.Path() / "bin");
+        try {
+            WinePrefix prefix(*Server, TIVARO_WINE_LAUNCHER, dir.Path(), WinePrefix::Origin::Boot);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+    }
+    const std::string bus = ReadText(busPid);
+    ASSERT_FALSE(bus.empty()) << "the wine wrapper did not run: " << error;
+    const pid_t pid = std::stoi(bus);
+    EXPECT_NE(error.find("did not come to rest"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::to_string(pid) + " (dbus-daemon --session 600)"), std::string::npos) << error;
+    EXPECT_TRUE(Gone(pid)) << "the bus outlived its prefix";
+}
+
+// With no session bus running, a D-Bus client in the prefix's environment
+// finds none and autolaunches none (libdbus would run dbus-launch, which
+// starts a bus daemon that carries WINEPREFIX and outlives wineserver).
+TEST_F(WineHarness, ItsProgramsFindNoSessionBusAndAutolaunchNone)
+{
+    if (FindProgram("dbus-send").empty())
+        GTEST_SKIP() << "no dbus-send (dbus-bin) to ask as Wine's D-Bus clients would";
+    TempDir runtime; // with no bus in it
+    const auto ask = [&](EnvChanges env) {
+        env["XDG_RUNTIME_DIR"] = runtime.Path().string();
+        return tivaro::window::Run({"bash", "-c",
+                    "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                    "org.freedesktop.DBus.Peer.Ping 2>&1"},
+                   env);
+    };
+    // The control, where libdbus would autolaunch but cannot without a display.
+    const CommandResult control = ask({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}});
+    EXPECT_NE(control.ExitCode, 0);
+    EXPECT_NE(control.Output.find("autolaunch"), std::string::npos) << control.Output;
+
+    const CommandResult asked = ask(Prefix->Environment());
+    EXPECT_NE(asked.ExitCode, 0) << "a session bus answered";
+    EXPECT_EQ(asked.Output.find("autolaunch"), std::string::npos) << asked.Output;
+    EXPECT_EQ(asked.Output.find("dbus-launch"), std::string::npos) << asked.Output;
+    EXPECT_TRUE(Prefix->Processes().empty());
 }
 
 } // namespace

@@ -12,37 +12,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace tivaro::companion {
 namespace fs = std::filesystem;
 namespace {
-
-// Up to limit bytes from the start of a regular file.
-std::optional<std::string> ReadStart(const fs::path& file, std::uintmax_t limit) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string data;
-    const auto size = fs::file_size(file, error);
-    if (!error)
-        data.reserve(static_cast<size_t>(std::min(size, limit)));
-    std::array<char, 1 << 16> buffer;
-    while (data.size() < limit) {
-        const auto want = std::min<std::uintmax_t>(buffer.size(), limit - data.size());
-        in.read(buffer.data(), static_cast<std::streamsize>(want));
-        data.append(buffer.data(), static_cast<size_t>(in.gcount()));
-        if (!in)
-            break;
-    }
-    if (in.bad())
-        return std::nullopt;
-    return data;
-}
 
 class FileCloser {
 public:
@@ -54,6 +28,34 @@ public:
 private:
     int Fd;
 };
+
+// Up to limit bytes from the start of a regular file. Opened once without
+// blocking and checked on that descriptor: a FIFO swapped in after a check of
+// the path would hang the start-up.
+std::optional<std::string> ReadStart(const fs::path& file, std::uintmax_t limit) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    const FileCloser closer(fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    std::string data;
+    data.reserve(static_cast<size_t>(std::min(static_cast<std::uintmax_t>(status.st_size), limit)));
+    std::array<char, 1 << 16> buffer;
+    while (data.size() < limit) {
+        const auto want = std::min<std::uintmax_t>(buffer.size(), limit - data.size());
+        const ssize_t got = read(fd, buffer.data(), static_cast<size_t>(want));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        data.append(buffer.data(), static_cast<size_t>(got));
+    }
+    return data;
+}
 
 // Past this size a registry is searched by seeking, not read through: a
 // prefix with many programs installed holds 20 MB and more.
