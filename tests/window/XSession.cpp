@@ -526,6 +526,10 @@ Program::Program(XServer& server, const std::string& path, const QString& captio
                    {"QT_QPA_PLATFORM", "xcb"},
                    {"XDG_RUNTIME_DIR", runtime.string()},
                    {"NO_AT_BRIDGE", "1"},
+                   // No session bus: with dbus-x11 installed, one would be
+                   // autolaunched for Qt's accessibility bridge and outlive
+                   // the test. Nothing ever listens here.
+                   {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (server.Folder() / "no-session-bus").string()},
                    {"WAYLAND_DISPLAY", std::nullopt},
                    {"QT_SCALE_FACTOR", std::nullopt},
                    {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
