@@ -12,23 +12,65 @@ namespace tivaro::win32 {
 
 namespace {
 
-// The GUI thread's apartment, entered at the first client's request: the
-// objects are marshalled to other processes through it, and their calls
-// arrive through the program's own message loop.
-bool ComReady()
+// MSAA's libraries, loaded from the system folder at the first client's
+// request: a mouse player's start loads none of them (importing them cost
+// start-up time under Wine). Null when one is missing.
+struct MsaaLibrary {
+    decltype(&::LresultFromObject) LresultFromObject = nullptr;
+    decltype(&::CreateStdAccessibleObject) CreateStdAccessibleObject = nullptr;
+    decltype(&::CoInitializeEx) CoInitializeEx = nullptr;
+    decltype(&::CoDisconnectObject) CoDisconnectObject = nullptr;
+    decltype(&::SysAllocStringLen) SysAllocStringLen = nullptr;
+};
+
+template <class Function>
+bool Find(HMODULE library, const char* name, Function& function)
 {
-    static const bool ready = [] {
-        const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        return SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE;
-    }();
-    return ready;
+    // The usual way to take a typed function from GetProcAddress.
+    function = library ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+    return function != nullptr;
 }
 
+HMODULE LoadSystemLibrary(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    return LoadLibraryW((std::wstring(folder) + L"\\" + name).c_str());
+}
+
+const MsaaLibrary* Msaa()
+{
+    static const MsaaLibrary* const loaded = []() -> const MsaaLibrary* {
+        static MsaaLibrary library;
+        const HMODULE oleacc = LoadSystemLibrary(L"oleacc.dll");
+        const HMODULE ole32 = LoadSystemLibrary(L"ole32.dll");
+        const HMODULE oleaut32 = LoadSystemLibrary(L"oleaut32.dll");
+        const bool found = Find(oleacc, "LresultFromObject", library.LresultFromObject) &&
+                           Find(oleacc, "CreateStdAccessibleObject", library.CreateStdAccessibleObject) &&
+                           Find(ole32, "CoInitializeEx", library.CoInitializeEx) &&
+                           Find(ole32, "CoDisconnectObject", library.CoDisconnectObject) &&
+                           Find(oleaut32, "SysAllocStringLen", library.SysAllocStringLen);
+        if (!found)
+            return nullptr;
+        // The GUI thread's apartment: the objects are marshalled to other
+        // processes through it, and their calls arrive through the program's
+        // own message loop.
+        const HRESULT hr = library.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        return SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE ? &library : nullptr;
+    }();
+    return loaded;
+}
+
+// Objects exist only once the library is loaded, so their methods may use it.
 HRESULT Text(const std::wstring& text, BSTR* out)
 {
-    *out = SysAllocStringLen(text.data(), UINT(text.size()));
+    *out = Msaa()->SysAllocStringLen(text.data(), UINT(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
 }
+
+void Empty(VARIANT* out) { out->vt = VT_EMPTY; }
 
 void SetChild(VARIANT* out, LONG id)
 {
@@ -42,6 +84,8 @@ std::wstring WindowText(HWND window)
     text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
     return text;
 }
+
+} // namespace
 
 // IUnknown, IDispatch (no type information: clients call IAccessible's
 // methods directly) and IOleWindow, which WindowFromAccessibleObject asks for.
@@ -100,8 +144,6 @@ private:
     LONG Refs = 1;
 };
 
-} // namespace
-
 LONG BoardChildId(BoardSize size, CellPos cell)
 {
     return size.Contains(cell) ? LONG(cell.Row - 1) * size.Cols + cell.Col : CHILDID_SELF;
@@ -141,7 +183,7 @@ public:
         *parent = nullptr;
         if (!Source)
             return RPC_E_DISCONNECTED;
-        return CreateStdAccessibleObject(Board, OBJID_WINDOW, __uuidof(IDispatch), reinterpret_cast<void**>(parent));
+        return Msaa()->CreateStdAccessibleObject(Board, OBJID_WINDOW, __uuidof(IDispatch), reinterpret_cast<void**>(parent));
     }
 
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override
@@ -200,7 +242,7 @@ public:
     {
         if (!role)
             return E_POINTER;
-        VariantInit(role);
+        Empty(role);
         std::optional<CellPos> cell;
         const HRESULT hr = Resolve(child, cell);
         if (FAILED(hr))
@@ -215,7 +257,7 @@ public:
     {
         if (!state)
             return E_POINTER;
-        VariantInit(state);
+        Empty(state);
         std::optional<CellPos> cell;
         const HRESULT hr = Resolve(child, cell);
         if (FAILED(hr))
@@ -248,7 +290,7 @@ public:
     {
         if (!focus)
             return E_POINTER;
-        VariantInit(focus);
+        Empty(focus);
         if (!Source)
             return RPC_E_DISCONNECTED;
         if (GetFocus() != Board)
@@ -262,7 +304,7 @@ public:
     {
         if (!selection)
             return E_POINTER;
-        VariantInit(selection);
+        Empty(selection);
         return Source ? DISP_E_MEMBERNOTFOUND : RPC_E_DISCONNECTED;
     }
 
@@ -305,7 +347,7 @@ public:
     {
         if (!end)
             return E_POINTER;
-        VariantInit(end);
+        Empty(end);
         std::optional<CellPos> cell;
         const HRESULT hr = Resolve(start, cell);
         if (FAILED(hr))
@@ -321,7 +363,7 @@ public:
             }
             // The board among its siblings: the standard object knows them.
             IAccessible* standard = nullptr;
-            if (FAILED(CreateStdAccessibleObject(Board, OBJID_CLIENT, __uuidof(IAccessible),
+            if (FAILED(Msaa()->CreateStdAccessibleObject(Board, OBJID_CLIENT, __uuidof(IAccessible),
                                                  reinterpret_cast<void**>(&standard))))
                 return S_FALSE;
             const HRESULT navigated = standard->accNavigate(direction, start, end);
@@ -354,7 +396,7 @@ public:
     {
         if (!hit)
             return E_POINTER;
-        VariantInit(hit);
+        Empty(hit);
         if (!Source)
             return RPC_E_DISCONNECTED;
         POINT at{x, y};
@@ -408,11 +450,12 @@ private:
 
 LRESULT AnswerBoardObject(BoardAccessible*& held, HWND board, const AccessibleBoardSource& source, WPARAM wParam)
 {
-    if (!ComReady())
+    const MsaaLibrary* msaa = Msaa();
+    if (!msaa)
         return 0;
     if (!held)
         held = new BoardAccessible(board, source);
-    const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(held));
+    const LRESULT result = msaa->LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(held));
     return result > 0 ? result : 0;
 }
 
@@ -422,7 +465,7 @@ void DisconnectBoardObject(BoardAccessible*& held)
         return;
     held->Disconnect();
     // Drops the references remote clients hold through their proxies.
-    CoDisconnectObject(static_cast<IAccessible*>(held), 0);
+    Msaa()->CoDisconnectObject(static_cast<IAccessible*>(held), 0);
     held->Release();
     held = nullptr;
 }
@@ -470,7 +513,7 @@ public:
             return Standard->get_accRole(child, role);
         if (!role)
             return E_POINTER;
-        VariantInit(role);
+        Empty(role);
         SetChild(role, Notes.Role);
         return S_OK;
     }
@@ -555,12 +598,13 @@ LRESULT CALLBACK AnnotatedProc(HWND control, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_GETOBJECT:
         // The id is a DWORD: compared as a LONG, sign extension would miss it.
-        if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT && ComReady()) {
+        if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT && Msaa()) {
             IAccessible* standard = nullptr;
-            if (SUCCEEDED(CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
-                                                    reinterpret_cast<void**>(&standard)))) {
+            if (SUCCEEDED(Msaa()->CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                                            reinterpret_cast<void**>(&standard)))) {
                 auto* object = new AnnotatedAccessible(control, standard, *annotation);
-                const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object));
+                const LRESULT result =
+                    Msaa()->LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object));
                 object->Release();
                 if (result > 0)
                     return result;

@@ -2,8 +2,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Each Windows program must run on a clean Windows: it imports nothing but
 # Windows' own DLLs. Prints each program's size and imports.
-set(system_dlls ADVAPI32.dll COMCTL32.dll GDI32.dll KERNEL32.dll msvcrt.dll OLE32.dll OLEACC.dll OLEAUT32.dll
-                SHELL32.dll USER32.dll VERSION.dll)
+set(system_dlls ADVAPI32.dll COMCTL32.dll GDI32.dll KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll VERSION.dll)
 string(TOUPPER "${system_dlls}" system_dlls)
 set(faults "")
 string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")

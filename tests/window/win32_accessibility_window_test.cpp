@@ -144,8 +144,9 @@ protected:
         const std::vector<Fields> board = Only(lines, "board");
         ASSERT_EQ(board.size(), 1u);
         const long focus = cursor ? ChildId(*cursor) : 0;
-        EXPECT_EQ(board[0], (Fields{"board", std::to_string(RoleTable), std::to_string(StateFocusable | (cursor ? 0 : StateFocused)),
-                                    "棋盘", BlocksLeft(cells), "160", std::to_string(focus)}));
+        const long boardState = StateFocusable | (cursor ? 0 : StateFocused);
+        EXPECT_EQ(board[0], (Fields{"board", std::to_string(RoleTable), std::to_string(boardState), "棋盘", BlocksLeft(cells),
+                                    "160", std::to_string(focus)}));
         std::vector<Fields> expected;
         for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
             for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
@@ -379,4 +380,14 @@ TEST_F(Win32Accessibility, AGamePlayedByKeysIsReadAloud)
     Server->RequestClose(App->Window());
     EXPECT_TRUE(App->WaitForExit(PatientTimeout).has_value());
     EXPECT_TRUE(WaitUntil([&] { return !listener.Running().Running(); })) << "the reader did not end with the game";
+}
+
+// The board's object held by a client past the board's end, and its ids,
+// navigation, hit tests and focus, checked in-process on a known board.
+TEST_F(Win32Accessibility, TheBoardObjectAnswersSafelyAfterTheBoardIsGone)
+{
+    CommandResult run = Prefix->Wine({TIVARO_WINE_ACCESSIBLE_BOARD});
+    std::erase(run.Output, '\r');
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Output, "ok\n");
 }
