@@ -107,6 +107,7 @@ BoardImage::BoardImage(HINSTANCE instance, HWND parent, RECT bounds, HBRUSH back
 
 BoardImage::~BoardImage()
 {
+    DisconnectBoardObject(Accessible);
     if (Bitmap)
         DeleteObject(Bitmap);
 }
@@ -156,6 +157,27 @@ void BoardImage::SetCursor(BoardCursor cursor)
     ::SetCursor(Cursor);
 }
 
+void BoardImage::FocusCell(std::optional<CellPos> cell)
+{
+    const bool was = FocusedCell.has_value();
+    FocusedCell = cell;
+    if (GetFocus() != Window)
+        return;
+    // Back to the board itself only when a cell had the focus: a deal's
+    // SetFocus has told of the board already.
+    if (cell)
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, Window, OBJID_CLIENT, BoardChildId(AccessibleCells(), *cell));
+    else if (was)
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, Window, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void BoardImage::Describe(const std::wstring& description)
+{
+    SetWindowTextW(Window, description.c_str());
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Window, OBJID_CLIENT, CHILDID_SELF);
+    if (FocusedCell)
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Window, OBJID_CLIENT, BoardChildId(AccessibleCells(), *FocusedCell));
+}
 
 void BoardImage::Pressed(MouseButton button, LPARAM lParam)
 {
@@ -185,6 +207,13 @@ LRESULT BoardImage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (KeyDown && KeyDown(message, wParam, lParam))
             return 0;
         break;
+    case WM_GETOBJECT:
+        // The id is a DWORD: compared as a LONG, sign extension would miss it.
+        if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT)
+            if (const LRESULT object = AnswerBoardObject(Accessible, Window, *this, wParam))
+                return object;
+        break;
+    case WM_DESTROY: DisconnectBoardObject(Accessible); break;
     case WM_LBUTTONDOWN: Pressed(MouseButton::Left, lParam); return 0;
     case WM_RBUTTONDOWN: Pressed(MouseButton::Right, lParam); return 0;
     case WM_MBUTTONDOWN: Pressed(MouseButton::Middle, lParam); return 0;

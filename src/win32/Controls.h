@@ -6,12 +6,15 @@
 #include "shell/Canvas.h"
 #include "shell/ShellPlay.h"
 #include "shell/ShellView.h"
+#include "win32/Accessible.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tivaro::win32 {
@@ -54,8 +57,10 @@ protected:
 
 // A child window that keeps the bitmap the game paints on, shows it, and
 // reports presses and moves in its pixels. Moves keep coming while a button
-// pressed on it is held, also off the window.
-class BoardImage : private OwnWindow<BoardImage> {
+// pressed on it is held, also off the window. For screen readers it is a
+// table of the play's cells (src/win32/Accessible.h); its window text is its
+// description.
+class BoardImage : private OwnWindow<BoardImage>, private AccessibleBoardSource {
     friend OwnWindow<BoardImage>;
 
 public:
@@ -77,10 +82,24 @@ public:
     // WM_KEYDOWN and WM_SYSKEYDOWN while it has the focus; true when used.
     std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)> KeyDown;
 
+    // Read only when a screen reader asks.
+    std::function<BoardSize()> Cells;
+    std::function<std::string(CellPos)> CellName;
+    // The keyboard cursor's cell (none: hidden) becomes the focused child; a
+    // screen reader hears of the move while the board has the focus.
+    void FocusCell(std::optional<CellPos> cell);
+    // The description is the window text; a screen reader hears of a new one,
+    // and of the focused cell's new name, as after a removal.
+    void Describe(const std::wstring& description);
+
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
     void Pressed(MouseButton button, LPARAM lParam);
+
+    BoardSize AccessibleCells() const override { return Cells ? Cells() : BoardSize{}; }
+    std::string AccessibleCellName(CellPos cell) const override { return CellName ? CellName(cell) : std::string(); }
+    std::optional<CellPos> AccessibleFocusedCell() const override { return FocusedCell; }
 
     HBRUSH Background;
     HBITMAP Bitmap = nullptr;
@@ -88,6 +107,8 @@ private:
     int32_t BitmapWidth = 0;
     int32_t BitmapHeight = 0;
     HCURSOR Cursor;
+    std::optional<CellPos> FocusedCell;
+    BoardAccessible* Accessible = nullptr; // made when a client first asks
 };
 
 // A flat button: its glyph on the window's background, a raised edge while

@@ -133,6 +133,8 @@ void TMainFrm::CreateControls()
     MainImage->KeyDown = [this](UINT message, WPARAM wParam, LPARAM lParam) {
         return PlayKey(message, wParam, lParam);
     };
+    MainImage->Cells = [this] { return Play ? Play->AccessibleCells() : BoardSize{}; };
+    MainImage->CellName = [this](CellPos cell) { return Play ? Play->CellName(cell) : std::string(); };
     RaiseToTop(MainImage->Handle());
 
     const Picture logo = LoadPicture(Instance, TIVARO_BITMAP_LOGO);
@@ -142,6 +144,8 @@ void TMainFrm::CreateControls()
                                 Scaled(layout::LogoPosition.X), Scaled(layout::LogoPosition.Y), logoWidth, logoHeight,
                                 Window, reinterpret_cast<HMENU>(IdLogoImage), Instance, nullptr);
     SendMessageW(LogoImage, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(LogoBitmap));
+    // A picture with no text: the standard proxy could not name it.
+    Annotate(LogoImage, Wide(texts::LogoName), ROLE_SYSTEM_LINK);
     RaiseToTop(LogoImage);
 
     const int glyphSide = Scaled(layout::GlyphSize.Width);
@@ -157,10 +161,15 @@ void TMainFrm::CreateControls()
     KestrovaSB = std::make_unique<SpeedButton>(Instance, Window, IdKestrovaSB, buttonAt(layout::KestrovaPosition),
                                                glyph(TIVARO_BITMAP_PADLOCK_GLYPH), Background);
     SetWindowTextW(KestrovaSB->Handle(), Wide(texts::KestrovaName).c_str());
+    // A class of our own: the standard proxy knows no role for it.
+    Annotate(KestrovaSB->Handle(), Wide(texts::KestrovaName), ROLE_SYSTEM_PUSHBUTTON,
+             Wide(texts::KestrovaDescription));
     RaiseToTop(KestrovaSB->Handle());
     StarSB = std::make_unique<SpeedButton>(Instance, Window, IdStarSB, buttonAt(layout::StartPosition),
                                            glyph(TIVARO_BITMAP_START_GLYPH), Background);
     SetWindowTextW(StarSB->Handle(), Wide(texts::StartName).c_str());
+    Annotate(StarSB->Handle(), Wide(texts::StartName), ROLE_SYSTEM_PUSHBUTTON,
+             Wide(Description.StartButtonOpensMenu ? texts::StartOpensMenu : texts::StartStartsGame));
     RaiseToTop(StarSB->Handle());
 
     // Not read-only: the player may type in it; nothing reads it.
@@ -176,6 +185,8 @@ void TMainFrm::CreateControls()
     SendMessageW(Memo1, WM_SETFONT, reinterpret_cast<WPARAM>(MemoFont), FALSE);
     SetWindowTextW(Memo1, WithCrLf(Wide(texts::Instructions)).c_str());
     SetWindowSubclass(Memo1, MemoProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    // An edit's standard name is the label before it; the panel has none.
+    Annotate(Memo1, Wide(texts::InstructionsName), ROLE_SYSTEM_TEXT, Wide(texts::InstructionsDescription));
     RaiseToTop(Memo1);
 
     Tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -414,7 +425,7 @@ void TMainFrm::OpenAddress(std::string_view address)
 
 void TMainFrm::DescribeBoard(std::string_view description)
 {
-    SetWindowTextW(MainImage->Handle(), Wide(description).c_str());
+    MainImage->Describe(Wide(description));
 }
 
 void TMainFrm::ShowMessage(std::string_view text)

@@ -52,6 +52,7 @@ protected:
     void ShowMessage(std::string_view text) override;
     void PopupStartMenuAtStartButton() override;
     void FocusBoard() override;
+    void FocusBoardCell(std::optional<CellPos> cell) override { MainImage->FocusCell(cell); }
 
     // Window pixels for a length at 96 dots per inch.
     int Scaled(int length) const { return MulDiv(length, Dpi, 96); }
