@@ -100,7 +100,10 @@ Registry MakeRegistry(std::mt19937& random, size_t keys, bool native, bool wow32
 
     r.Text = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
     for (const std::u16string& name : names) {
-        r.Text += "[" + Escaped(name) + "] 1797326330\n#time=1dd8c754c0449ee\n";
+        // Appended piece by piece: GCC 12 at -O3 misreads "[" + std::string&& (-Wrestrict).
+        r.Text += '[';
+        r.Text += Escaped(name);
+        r.Text += "] 1797326330\n#time=1dd8c754c0449ee\n";
         if (CompareKeyNames(name, Wide(Native)) == 0)
             r.Text += "@=\"C:\\\\Program Files\\\\Kestrova\\\\Kestrova.exe\"\n";
         else if (CompareKeyNames(name, Wide(Wow32)) == 0)
