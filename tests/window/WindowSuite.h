@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tivaro::window {
@@ -32,6 +33,16 @@ protected:
             std::cerr << "---- program " << (App->Running() ? "still running" : "ended") << ", its log:\n"
                       << App->Log() << "----\n";
         App.reset();
+    }
+
+    // A message box of the program: another ordinary top-level window with
+    // the application's title.
+    std::optional<TopWindow> MessageBoxTitled(const QString& title) const
+    {
+        for (const TopWindow& w : Server->VisibleTopWindows())
+            if (!w.OverrideRedirect && w.Id != App->Window() && w.Name == title)
+                return w;
+        return std::nullopt;
     }
 
     static inline std::unique_ptr<XServer> Server;

@@ -118,14 +118,7 @@ protected:
 
     std::vector<TopWindow> Popups() const { return Server->Popups(); }
 
-    // A message box is a new ordinary window with the application's title.
-    std::optional<TopWindow> MessageBox() const
-    {
-        for (const TopWindow& w : Server->VisibleTopWindows())
-            if (!w.OverrideRedirect && w.Id != App->Window() && w.Name == ApplicationTitle)
-                return w;
-        return std::nullopt;
-    }
+    std::optional<TopWindow> MessageBox() const { return MessageBoxTitled(ApplicationTitle); }
 
     // Waits for a pop-up menu other than those in `known` to show `items` rows.
     Menu WaitForMenu(size_t items, const std::vector<TopWindow>& known = {})

@@ -45,13 +45,7 @@ protected:
     // A key to whatever has the keyboard now: an open menu, a message box.
     void KeyToFocus(const std::string& key) { ASSERT_EQ(Server->Xdotool({"key", key}).ExitCode, 0) << key; }
 
-    std::optional<TopWindow> MessageBox() const
-    {
-        for (const TopWindow& w : Server->VisibleTopWindows())
-            if (!w.OverrideRedirect && w.Id != App->Window() && w.Name == ApplicationTitle)
-                return w;
-        return std::nullopt;
-    }
+    std::optional<TopWindow> MessageBox() const { return MessageBoxTitled(ApplicationTitle); }
 
     ::testing::AssertionResult Shows(const QImage& picture, const std::string& what)
     {
