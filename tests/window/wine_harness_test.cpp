@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -196,8 +197,11 @@ TEST_F(WineHarness, AProcessThatOutlivesTheServerIsNamedAndEnded)
         Prefix->Environment());
     ASSERT_EQ(started.ExitCode, 0);
     const pid_t bus = std::stoi(started.Output);
-    const std::vector<pid_t> processes = Prefix->Processes();
-    ASSERT_NE(std::find(processes.begin(), processes.end(), bus), processes.end());
+    // Counted once its environment can be read (not while it is being exec'd).
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<pid_t> processes = Prefix->Processes();
+        return std::find(processes.begin(), processes.end(), bus) != processes.end();
+    }, 10s));
 
     const auto start = Clock::now();
     const std::string running = Prefix->Settle(20s);
@@ -270,7 +274,12 @@ TEST_F(WineHarness, ItsProgramsFindNoSessionBusAndAutolaunchNone)
     EXPECT_NE(asked.ExitCode, 0) << "a session bus answered";
     EXPECT_EQ(asked.Output.find("autolaunch"), std::string::npos) << asked.Output;
     EXPECT_EQ(asked.Output.find("dbus-launch"), std::string::npos) << asked.Output;
-    EXPECT_TRUE(Prefix->Processes().empty());
+    // The prefix's own server may still be winding down; no bus runs in it.
+    for (const pid_t pid : Prefix->Processes()) {
+        std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+        const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(command.find("dbus"), std::string::npos) << pid;
+    }
 }
 
 } // namespace
