@@ -1,6 +1,7 @@
 #include "win32/Accessible.h"
 
 #include "shell/Texts.h"
+#include "win32/SystemLibrary.h"
 #include "win32/Text.h"
 
 #include <commctrl.h>
@@ -22,23 +23,6 @@ struct MsaaLibrary {
     decltype(&::CoDisconnectObject) CoDisconnectObject = nullptr;
     decltype(&::SysAllocStringLen) SysAllocStringLen = nullptr;
 };
-
-template <class Function>
-bool Find(HMODULE library, const char* name, Function& function)
-{
-    // The usual way to take a typed function from GetProcAddress.
-    function = library ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
-    return function != nullptr;
-}
-
-HMODULE LoadSystemLibrary(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return nullptr;
-    return LoadLibraryW((std::wstring(folder) + L"\\" + name).c_str());
-}
 
 const MsaaLibrary* Msaa()
 {

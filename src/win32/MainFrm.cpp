@@ -3,6 +3,7 @@
 #include "PublisherSettings.h"
 #include "shell/Texts.h"
 #include "win32/ResourceIds.h"
+#include "win32/SystemLibrary.h"
 #include "win32/Text.h"
 
 #include <commctrl.h>
@@ -420,7 +421,15 @@ void TMainFrm::HideInstructions()
 
 void TMainFrm::OpenAddress(std::string_view address)
 {
-    ShellExecuteW(Window, L"open", Wide(address).c_str(), nullptr, nullptr, SW_SHOW);
+    // shell32 and the libraries it pulls in come at the first address opened:
+    // imported, they cost every start about 0.9 MB and their set-up under Wine.
+    static const auto shellExecute = [] {
+        decltype(&::ShellExecuteW) function = nullptr;
+        Find(LoadSystemLibrary(L"shell32.dll"), "ShellExecuteW", function);
+        return function;
+    }();
+    if (shellExecute)
+        shellExecute(Window, L"open", Wide(address).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 void TMainFrm::DescribeBoard(std::string_view description)

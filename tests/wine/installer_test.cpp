@@ -211,8 +211,10 @@ protected:
     Started StartUntilABox(bool uninstall)
     {
         const QString caption = uninstall ? UninstallCaption : SetupCaption;
-        Started started{uninstall ? Prefix->Start(DefaultFolder + R"(\uninstall.exe)", UninstallWindowCaption)
-                                  : Prefix->Start(SetupPath, caption),
+        // Given a setup's time, not a game's: it unpacks itself before its wizard shows.
+        Started started{uninstall ? Prefix->Start(DefaultFolder + R"(\uninstall.exe)", UninstallWindowCaption,
+                                                  SetupTimeLimit)
+                                  : Prefix->Start(SetupPath, caption, SetupTimeLimit),
                         {}};
         const auto deadline = Clock::now() + SetupTimeLimit;
         while (!started.Box && Clock::now() < deadline) {
