@@ -11,7 +11,7 @@ RUN_PACKAGES=(fonts-wqy-microhei)
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis)
 WINDOWS_PACKAGES=("${WINDOWS_BUILD_PACKAGES[@]}" binutils-mingw-w64-i686 wine wine64)
-PACKAGING_PACKAGES=(python3 git dpkg-dev debhelper lintian file desktop-file-utils appstream x11-utils imagemagick)
+PACKAGING_PACKAGES=(python3 git build-essential dpkg-dev debhelper lintian file desktop-file-utils appstream x11-utils imagemagick)
 
 # Installs the named packages that are missing (with sudo when not root).
 ensure_packages() {
