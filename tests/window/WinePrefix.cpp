@@ -232,8 +232,12 @@ void WinePrefix::Boot()
     for (const char* face : {"SimSun", "宋体"})
         AddRegistry({R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes)", "/v", face, "/t",
                      "REG_SZ", "/d", "WenQuanYi Micro Hei", "/f"});
-    // A crash ends the program instead of waiting in a dialog.
-    AddRegistry({R"(HKCU\Software\Wine\WineDbg)", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"});
+    // A crash ends the program at once, its exception code its exit status:
+    // no debugger is started for it. Wine's own, even without its dialog,
+    // took a second and now and then ended the process with 0. The log
+    // still has Wine's line naming the fault and its address.
+    AddRegistry({R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug)", "/v", "Debugger", "/t", "REG_SZ",
+                 "/d", "", "/f"});
     // Each test then starts from a prefix at rest, its registry on disk.
     const std::string running = Settle(WineBootTimeout);
     if (!running.empty())
