@@ -110,10 +110,11 @@ private:
     {
         static const std::string marker = "SPEECH OUTPUT: '";
         const size_t start = line.find(marker);
-        const size_t end = line.rfind("{'established'");
-        if (start == std::string::npos || end == std::string::npos || line.size() < 15 || line[2] != ':')
+        if (start == std::string::npos || line.size() < 15 || line[2] != ':')
             return;
-        const size_t quote = line.rfind('\'', end);
+        // The words end at the last quote before the voice's settings, if any.
+        const size_t settings = line.find("{'", start + marker.size());
+        const size_t quote = line.rfind('\'', settings == std::string::npos ? std::string::npos : settings - 1);
         if (quote == std::string::npos || quote < start + marker.size())
             return;
         std::string words = line.substr(start + marker.size(), quote - start - marker.size());
@@ -140,7 +141,7 @@ public:
         : Bus(std::make_unique<AccessibilityBus>(server, TIVARO_ATSPI_BUS_LAUNCHER)),
           Speech(Temp.Path() / "orca.log")
     {
-        for (const char* folder : {"home", "config/speech-dispatcher", "data", "cache", "locale", "orca", "speech"})
+        for (const char* folder : {"home", "config/speech-dispatcher", "data", "cache", "locale", "speech"})
             std::filesystem::create_directories(Temp.Path() / folder);
         // The Chinese locale in a folder of the test's own: a fresh system has
         // only C.UTF-8 compiled.
@@ -179,8 +180,9 @@ public:
             throw std::runtime_error("speech-dispatcher did not start: " + Read("speech-dispatcher.log"));
 
         // Orca's debug log goes to a terminal, which Python writes line by line.
+        // Its settings are in XDG_DATA_HOME, a folder of the test's own.
         const std::string orca = std::string("exec ") + TIVARO_SYSTEM_PYTHON + " " + TIVARO_RUN_ORCA + " " +
-                                 TIVARO_ORCA + " -u " + (Temp.Path() / "orca").string() + " --debug-file=/dev/tty";
+                                 TIVARO_ORCA + " --debug-file=/dev/tty";
         Reader = std::make_unique<Process>(
             std::vector<std::string>{"script", "-qf", "-c", orca, (Temp.Path() / "orca.log").string()}, Env,
             Temp.Path() / "script.log");
@@ -251,6 +253,9 @@ protected:
         ProgramOptions options;
         options.Env = Orca->BusEnv();
         App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, Caption, options);
+        // What Orca says of the new window ends with the instructions' description.
+        ASSERT_TRUE(WaitForWords(Started, [](const std::string& w) { return w == texts::InstructionsDescription; }))
+            << "Orca did not read the window";
     }
 
     void TearDown() override
@@ -465,8 +470,9 @@ TEST_F(OrcaWindow, EachKeyIsAnsweredWithWhatItDid)
         heard += " '" + Orca->Speech.Said()[i].Words + "'";
         EXPECT_EQ(Orca->Speech.Said()[i].Words.find("消除 "), std::string::npos) << Orca->Speech.Said()[i].Words;
     }
-    Transcript.push_back(heard + ", nothing played");
-    EXPECT_EQ(Difference(Server->Grab(BoardRect()), Render(cells, cursor)), "") << "a double keypad Enter played";
+    const bool unchanged = Difference(Server->Grab(BoardRect()), Render(cells, cursor)).empty();
+    Transcript.push_back(heard + (unchanged ? " (the board unchanged)" : " (the board changed)"));
+    EXPECT_TRUE(unchanged) << "a double keypad Enter played";
 
     const Cells after = Press(cells, cursor);
     Say("space", "消除 " + std::to_string(GroupSizeAt(cells, cursor)) + " 个，剩余 " +

@@ -11,6 +11,7 @@ import sys
 command = sys.argv[1]
 sys.argv = [command] + sys.argv[2:]
 main = runpy.run_path(command, run_name="orca_for_a_test")["main"]
-if "otherOrcas" in main.__globals__:
-    main.__globals__["otherOrcas"] = lambda: []
+for check in ("otherOrcas", "other_orcas"):  # Orca 43, Orca 46 and later
+    if check in main.__globals__:
+        main.__globals__[check] = lambda: []
 sys.exit(main())
