@@ -195,9 +195,15 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     // The board gets the keyboard back (after a menu or a message box): Qt
     // tells a screen reader of the board, then this of the cursor's cell.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now == MainImage)
-            QMetaObject::invokeMethod(
-                this, [this] { if (MainImage->FocusedCell()) AnnounceBoardFocus(MainImage); }, Qt::QueuedConnection);
+        if (now != MainImage)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (MainImage->FocusedCell())
+                    AnnounceBoardFocus(MainImage);
+            },
+            Qt::QueuedConnection);
     });
 }
 
