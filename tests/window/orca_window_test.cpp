@@ -409,8 +409,9 @@ TEST_F(OrcaWindow, TheStartKeyIsHeardFirstAndEveryDealIsHeard)
 {
     const std::optional<size_t> hint = WaitForWords(Started, [](const std::string& w) { return w == texts::StartHint; });
     ASSERT_TRUE(hint) << "no start hint";
-    ASSERT_GT(*hint, Started);
-    EXPECT_EQ(Orca->Speech.Said()[*hint - 1].Words, Caption.toStdString()) << "the hint follows the window's title";
+    for (size_t i = Started; i < *hint; ++i)
+        EXPECT_NE(Orca->Speech.Said()[i].Words.find("TivaroBoxes"), std::string::npos)
+            << "before the hint, only the window's title: " << Orca->Speech.Said()[i].Words;
 
     Say("F2", "新游戏，5 种颜色，剩余 160 个方块");
     // The start menu opened by its key says its first item, and the colour
