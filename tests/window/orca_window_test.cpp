@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -25,9 +26,10 @@
 #include <memory>
 #include <optional>
 #include <regex>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace tivaro;
@@ -110,7 +112,12 @@ private:
     {
         static const std::string marker = "SPEECH OUTPUT: '";
         const size_t start = line.find(marker);
-        if (start == std::string::npos || line.size() < 15 || line[2] != ':')
+        const auto digits = [&](size_t from, size_t count) {
+            return std::all_of(line.begin() + std::ptrdiff_t(from), line.begin() + std::ptrdiff_t(from + count),
+                               [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (start == std::string::npos || start < 15 || !digits(0, 2) || !digits(3, 2) || !digits(6, 2) ||
+            !digits(9, 3))
             return;
         // The words end at the last quote before the voice's settings, if any.
         const size_t settings = line.find("{'", start + marker.size());
