@@ -41,6 +41,7 @@ struct Boxes {
         View.Calls.clear();
         View.Messages.clear();
         View.FocusedCells.clear();
+        View.Heard.clear();
     }
     bool Press(uint32_t virtualKey) { return Play.KeyDown(Key(virtualKey)); }
     // The cursor shown and moved to cell from the bottom-left.
@@ -284,4 +285,80 @@ TEST(KeyboardPlay, EachCellIsNamedByItsColourPlaceAndGroup)
     boxes.Play.CellName({1, 14});
     EXPECT_EQ(boxes.Play.Game.GroupSize, 1);
     EXPECT_EQ(boxes.Play.Game.GroupCells[1], (CellPos{2, 16}));
+}
+
+TEST(KeyboardPlay, EachKeyTellsAScreenReaderWhatItDid)
+{
+    Boxes boxes;
+    EXPECT_EQ(boxes.View.StartHint, texts::StartHint);
+    // Yellow (1), red (2) and blue (3): pairs of blue, yellow and red, and a
+    // lone blue block on top.
+    boxes.Show({"3", "112", "332"});
+    const KeyPress keypadEnter{vk::Return, false, false, false, false, true};
+    struct Step {
+        KeyPress Key;
+        bool Listening;
+        bool Used;
+        Calls Heard;
+    };
+    const Step steps[] = {
+        {{vk::Left}, false, true, {"focus 1,16"}}, // the first key shows the cursor: its cell is read
+        {{vk::Left}, false, true, {"focus 1,16", "say 已到最左列"}},
+        {{vk::Down}, false, true, {"focus 1,16", "say 已到最下行"}},
+        {{vk::Home}, false, true, {"focus 1,16", "say 已到最左列"}},
+        {{vk::Space}, false, true, {"say 消除 2 个，剩余 5 个方块，黄色，第 1 列，第 16 行，2 个相连"}},
+        {{vk::Up}, false, true, {"focus 1,15"}},
+        {{vk::Return}, false, true, {"say 不能消除"}},
+        {{vk::PageUp}, false, true, {"focus 1,1"}},
+        {{vk::Up}, false, true, {"focus 1,1", "say 已到最上行"}},
+        {{vk::End}, false, true, {"focus 10,1"}},
+        {{vk::Right}, false, true, {"focus 10,1", "say 已到最右列"}},
+        {{vk::PageDown}, false, true, {"focus 10,16"}},
+        {{vk::PageDown}, false, true, {"focus 10,16", "say 已到最下行"}},
+        {{vk::Home}, false, true, {"focus 1,16"}},
+        // The keypad's Enter is the screen reader's while one listens.
+        {keypadEnter, true, false, {}},
+        {{vk::Return}, true, true, {"say 消除 2 个，剩余 3 个方块，蓝色，第 1 列，第 16 行"}},
+        {keypadEnter, false, true, {"say 不能消除"}},
+        {{vk::Space, false, false, false, true}, false, true, {}}, // a held key presses once
+    };
+    for (const Step& step : steps) {
+        boxes.Forget();
+        boxes.View.Listening = step.Listening;
+        EXPECT_EQ(boxes.Play.KeyDown(step.Key), step.Used) << step.Key.VirtualKey;
+        EXPECT_EQ(boxes.View.Heard, step.Heard) << step.Key.VirtualKey;
+    }
+    EXPECT_EQ(Picture(boxes.Play.Game, 2), (Calls{".2........", "32........"}));
+
+    // A mouse press says what it removed; the cursor it hides names no cell.
+    boxes.Show({"3", "112", "332"});
+    boxes.CursorTo({5, 10});
+    boxes.Play.MainImageMouseDown(MouseButton::Left, 5, 330);
+    EXPECT_EQ(boxes.View.Heard, (Calls{"focus none", "say 消除 2 个，剩余 5 个方块"}));
+}
+
+TEST(KeyboardPlay, ADealTellsItsColoursAndBlocksAndAfterTheEndAKeyTellsHowToStartAgain)
+{
+    Boxes boxes;
+    for (const uint32_t key : {vk::Left, vk::Space})
+        EXPECT_FALSE(boxes.Press(key));
+    EXPECT_TRUE(boxes.View.Heard.empty()) << "before the first deal the panel keeps its keys, silently";
+
+    EXPECT_TRUE(boxes.Press(vk::F2));
+    EXPECT_EQ(boxes.View.Heard, (Calls{"focus board", "focus none", "say 新游戏，5 种颜色，剩余 160 个方块"}));
+    boxes.Forget();
+    boxes.Play.X3Click(3);
+    EXPECT_EQ(boxes.View.Heard.back(), "say 新游戏，3 种颜色，剩余 160 个方块");
+
+    boxes.Show({"11"});
+    boxes.CursorTo({1, 16});
+    boxes.Press(vk::Space);
+    EXPECT_EQ(boxes.View.Heard, Calls{"say 消除 2 个，剩余 0 个方块"}) << "the message box says the rest";
+    EXPECT_EQ(boxes.View.Messages, Calls{std::string(texts::Won)});
+    for (const uint32_t key : {vk::Right, vk::Space, vk::PageUp}) {
+        boxes.Forget();
+        EXPECT_FALSE(boxes.Press(key));
+        EXPECT_EQ(boxes.View.Heard, Calls{"say 游戏已结束，按 F2 开始新游戏"});
+        EXPECT_TRUE(boxes.View.Calls.empty());
+    }
 }

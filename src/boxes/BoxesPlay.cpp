@@ -8,11 +8,36 @@
 
 namespace tivaro {
 
+namespace {
+
+std::string BlocksLeftWords(int32_t blocks) { return "剩余 " + std::to_string(blocks) + " 个方块"; }
+
+// What a cursor key says when it cannot move.
+std::string_view EdgeWords(uint32_t virtualKey)
+{
+    switch (virtualKey) {
+    case vk::Left:
+    case vk::Home: return texts::AtLeftEdge;
+    case vk::Right:
+    case vk::End: return texts::AtRightEdge;
+    case vk::Up:
+    case vk::PageUp: return texts::AtTopEdge;
+    default: return texts::AtBottomEdge;
+    }
+}
+
+} // namespace
+
 BoxesPlay::BoxesPlay(ShellView& view, const WindowDescription& description, std::unique_ptr<RandomSource> random,
                      std::function<bool()> companionPresent)
     : ShellPlay(view, description, std::move(random), std::move(companionPresent)),
       Game(Random())
 {
+}
+
+void BoxesPlay::GameSetup()
+{
+    View.SetStartHint(texts::StartHint);
 }
 
 void BoxesPlay::NewGame(int32_t colourCount)
@@ -29,8 +54,10 @@ void BoxesPlay::NewBlockGame()
     Game.DealBlockBoard();
     DrawBlockBoard();
     Game.GroupSize = 0;
+    Dealt = true;
     View.FocusBoard();
     View.FocusBoardCell(std::nullopt);
+    View.Announce("新游戏，" + std::to_string(Game.ColourCount) + " 种颜色，" + BlocksLeftWords(BlocksLeft()));
 }
 
 void BoxesPlay::DrawBlockBoard()
@@ -42,12 +69,17 @@ void BoxesPlay::DrawBlockBoard()
         for (int32_t r = 1; r <= Game.BoardSize.Rows; ++r)
             DrawCellMark(canvas, Game.BoardSize, {c, r}, ShownMarks[c][r]);
     View.PresentBoard();
-    int blocks = 0;
+    View.DescribeBoard(std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) + "，" +
+                       BlocksLeftWords(BlocksLeft()));
+}
+
+int32_t BoxesPlay::BlocksLeft() const
+{
+    int32_t blocks = 0;
     for (int32_t c = 1; c <= Game.BoardSize.Cols; ++c)
         for (int32_t r = 1; r <= Game.BoardSize.Rows; ++r)
             blocks += Game.BlockBoard[c][r] != 0;
-    View.DescribeBoard(std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) +
-                       "，剩余 " + std::to_string(blocks) + " 个方块");
+    return blocks;
 }
 
 std::optional<CellPos> BoxesPlay::CellUnder(int32_t x, int32_t y) const
@@ -84,13 +116,27 @@ void BoxesPlay::MainImageMouseDown(MouseButton button, int32_t x, int32_t y)
 
 void BoxesPlay::Press(std::optional<CellPos> cell)
 {
-    if (cell && Game.FindGroup(*cell) >= 2)
+    int32_t removed = 0;
+    if (cell && Game.FindGroup(*cell) >= 2) {
+        removed = Game.GroupSize;
         Game.RemoveGroup();
+    }
     DrawBlockBoard();
     SetCursorFor(cell);
-    if (Game.BoardCleared())
+    const bool won = Game.BoardCleared();
+    const bool lost = !won && Game.NoGroupLeft();
+    if (cell && removed == 0) {
+        View.Announce(texts::NothingRemoved);
+    } else if (cell) {
+        // What was removed, then where the keyboard cursor is while the game goes on.
+        std::string said = "消除 " + std::to_string(removed) + " 个，" + BlocksLeftWords(BlocksLeft());
+        if (CursorShown && !won && !lost)
+            said += "，" + CellName(CursorCell);
+        View.Announce(said);
+    }
+    if (won)
         View.ShowMessage(texts::Won);
-    else if (Game.NoGroupLeft())
+    else if (lost)
         View.ShowMessage(texts::Lost);
 }
 
@@ -102,6 +148,10 @@ std::optional<CellPos> BoxesPlay::KeyCursor() const
 bool BoxesPlay::GameKeyDown(KeyPress key)
 {
     if (!key.Plain())
+        return false;
+    // The keypad's Enter is a screen reader's own key (Orca's "where am I"),
+    // which may reach the window too: while one listens it never plays.
+    if (key.VirtualKey == vk::Return && key.Keypad && View.ScreenReaderListening())
         return false;
     const int32_t cols = Game.BoardSize.Cols, rows = Game.BoardSize.Rows;
     CellPos to = CursorCell;
@@ -118,9 +168,13 @@ bool BoxesPlay::GameKeyDown(KeyPress key)
     case vk::Return: break;
     default: return false;
     }
-    // Like the mouse, the keys do nothing before a deal and after the end.
-    if (Game.NoGroupLeft())
+    // Like the mouse, the keys do nothing before a deal and after the end;
+    // after the end a screen reader tells how to start again.
+    if (Game.NoGroupLeft()) {
+        if (Dealt)
+            View.Announce(texts::GameEnded);
         return false;
+    }
     if (!CursorShown) {
         // The first key shows the cursor where it is, so the player sees
         // where the next one moves it from.
@@ -133,7 +187,10 @@ bool BoxesPlay::GameKeyDown(KeyPress key)
             Press(CursorCell);
         return true;
     }
+    const bool edge = to == CursorCell;
     MoveKeyCursor(to);
+    if (edge)
+        View.Announce(EdgeWords(key.VirtualKey));
     return true;
 }
 

@@ -31,7 +31,7 @@ public:
     std::string CellName(CellPos cell) const override;
 
 private:
-    void GameSetup() override {}
+    void GameSetup() override;
     void NewGame(int32_t colourCount) override;
     bool GameKeyDown(KeyPress key) override;
     std::optional<CellPos> CellUnder(int32_t x, int32_t y) const;
@@ -39,10 +39,12 @@ private:
     // A press's steps at a cell (none: off the board).
     void Press(std::optional<CellPos> cell);
     void MoveKeyCursor(CellPos to);
+    int32_t BlocksLeft() const;
 
     // Hidden after a deal and after a mouse press; shown by the cursor keys.
     CellPos CursorCell{1, BoxesGame::Rows};
     bool CursorShown = false;
+    bool Dealt = false; // a game was dealt: a board with no group left has ended
     BoardMarks ShownMarks{}; // as last painted
 };
 

@@ -1,9 +1,11 @@
 #include "qt/Accessible.h"
 
+#include "qt/Announcement.h"
 #include "qt/BoardImage.h"
+#include "qt/MainFrm.h"
+#include "qt/SubmenuAccessible.h"
 #include "shell/ShellPlay.h"
 
-#include <QAccessibleTableCellInterface>
 #include <QPointer>
 #include <QWindow>
 
@@ -29,10 +31,15 @@ public:
 };
 
 // One cell of the board. Its name is asked of the play each time: the
-// cells change under it with every removal.
-class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// cells change under it with every removal. It has no table cell interface:
+// without a cell's row, Orca reads the one cell a vertical move reaches, not
+// the whole row (its default in a table of a program's window). The name
+// tells the place.
+class CellAccessible : public QAccessibleInterface {
 public:
     CellAccessible(BoardImage* board, CellPos cell) : Board(board), Cell(cell) {}
+
+    CellPos Where() const { return Cell; }
 
     bool isValid() const override { return Board && Table() && Table()->Size().Contains(Cell); }
     QObject* object() const override { return nullptr; }
@@ -81,21 +88,6 @@ public:
         return state;
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
-    }
-
-    // QAccessibleTableCellInterface
-    bool isSelected() const override { return false; }
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return Cell.Col - 1; }
-    int rowIndex() const override { return Cell.Row - 1; }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return parent(); }
-
 private:
     BoardAccessible* Table() const
     {
@@ -112,7 +104,9 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
         return new BoardAccessible(board);
     if (auto* logo = qobject_cast<ClickImage*>(object))
         return new LogoAccessible(logo);
-    return nullptr;
+    if (auto* window = qobject_cast<TMainFrm*>(object))
+        return AnnouncingWindowInterface(window);
+    return SubmenuItemAccessible::For(object);
 }
 
 // The board's interface as this factory made it; none while no screen
@@ -193,14 +187,10 @@ QAccessibleInterface* BoardAccessible::child(int index) const
 
 int BoardAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
-    if (!child)
-        return -1;
-    const auto* cell = child->role() == QAccessible::Cell
-                           ? const_cast<QAccessibleInterface*>(child)->tableCellInterface()
-                           : nullptr;
+    const auto* cell = dynamic_cast<const CellAccessible*>(child);
     if (!cell || child->parent() != this)
         return QAccessibleWidget::indexOfChild(child);
-    return IndexOf(CellPos{cell->columnIndex() + 1, cell->rowIndex() + 1});
+    return IndexOf(cell->Where());
 }
 
 QAccessibleInterface* BoardAccessible::childAt(int x, int y) const

@@ -1,7 +1,8 @@
 #pragma once
 // What screen readers see of the window's own widgets: the board as a table
-// of cells named by the play layer, and the logo as a link. Qt makes these
-// interfaces only when an assistive technology is listening.
+// of cells named by the play layer, and the logo as a link; the factory also
+// gives the window its status bar (Announcement.h) and the colour submenu's
+// item its description (SubmenuAccessible.h).
 #include "common/Board.h"
 
 #include <QAccessibleWidget>

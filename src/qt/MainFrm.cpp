@@ -4,9 +4,11 @@
 
 #include "PublisherSettings.h"
 #include "qt/Accessible.h"
+#include "qt/Announcement.h"
 #include "qt/Resources.h"
 #include "shell/Texts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QActionGroup>
 #include <QCursor>
@@ -190,6 +192,19 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     connect(StarSB, &QToolButton::clicked, this, &TMainFrm::StarSBClick);
     connect(LogoImage, &ClickImage::clicked, this, &TMainFrm::LogoImageClick);
     connect(KestrovaSB, &QToolButton::clicked, this, &TMainFrm::KestrovaSBClick);
+    // The board gets the keyboard back (after a menu or a message box): Qt
+    // tells a screen reader of the board, then this of the cursor's cell.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != MainImage)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (MainImage->FocusedCell())
+                    AnnounceBoardFocus(MainImage);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QToolButton* TMainFrm::MakeSpeedButton(const QIcon& glyph, PixelPoint position, const QString& tooltip)
@@ -244,6 +259,10 @@ void TMainFrm::PopupStartMenu()
 void TMainFrm::PopupStartMenuAtStartButton()
 {
     StartPopupMenu->popup(StarSB->mapToGlobal(QPoint(0, StarSB->height())));
+    // A menu opened by a key selects nothing, and a screen reader would say
+    // nothing of it: for one, its first item is selected, and said.
+    if (QAccessible::isActive())
+        StartPopupMenu->setActiveAction(EasyItem);
 }
 
 void TMainFrm::FocusBoard()
@@ -258,7 +277,7 @@ void TMainFrm::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers held = event->modifiers();
     if (key && Play &&
         Play->KeyDown({key, held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
-                       held.testFlag(Qt::AltModifier), event->isAutoRepeat()}))
+                       held.testFlag(Qt::AltModifier), event->isAutoRepeat(), held.testFlag(Qt::KeypadModifier)}))
         event->accept();
     else
         QWidget::keyPressEvent(event);
@@ -308,6 +327,16 @@ void TMainFrm::DescribeBoard(std::string_view description)
 {
     MainImage->setAccessibleDescription(Text(description));
     AnnounceFocusedCellName(MainImage);
+}
+
+void TMainFrm::Announce(std::string_view words)
+{
+    tivaro::Announce(this, Text(words));
+}
+
+bool TMainFrm::ScreenReaderListening() const
+{
+    return QAccessible::isActive();
 }
 
 } // namespace tivaro

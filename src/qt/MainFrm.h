@@ -89,6 +89,9 @@ protected:
     void PopupStartMenuAtStartButton() override;
     void FocusBoard() override;
     void FocusBoardCell(std::optional<CellPos> cell) override { MainImage->SetFocusedCell(cell); }
+    void SetStartHint(std::string_view hint) override { setAccessibleDescription(Text(hint)); }
+    void Announce(std::string_view words) override;
+    bool ScreenReaderListening() const override;
 
     // Keys that the focused control leaves alone come here, then to the play.
     void keyPressEvent(QKeyEvent* event) override;

@@ -28,6 +28,7 @@ struct KeyPress {
     bool Ctrl = false;
     bool Alt = false;
     bool Repeat = false; // an auto-repeat of a held key
+    bool Keypad = false; // from the numeric keypad (its Enter, say)
 
     bool Plain() const { return !Shift && !Ctrl && !Alt; }
 };

@@ -50,6 +50,15 @@ public:
     // every other cell's come from ShellPlay::CellName.
     virtual void FocusBoardCell(std::optional<CellPos>) {}
 
+    // For screen readers. What the window says first: how to start.
+    virtual void SetStartHint(std::string_view) {}
+    // Said at once, after whatever the same step's focus changes made a
+    // screen reader say (a removal, a new game, an edge); nothing while none
+    // listens. It names the focused cell again when the words say so.
+    virtual void Announce(std::string_view) {}
+    // True while an assistive technology listens to the window.
+    virtual bool ScreenReaderListening() const { return false; }
+
     // Modal, one OK button, captioned with the application title; returns
     // when the player has closed it.
     virtual void ShowMessage(std::string_view text) = 0;

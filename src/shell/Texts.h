@@ -29,4 +29,15 @@ inline constexpr std::array<std::string_view, 10> ColourNames = {
     "", "黄色", "红色", "蓝色", "亮绿色", "褐红色", "深绿色", "青色", "天蓝色", "灰绿色"};
 inline constexpr std::string_view EmptyCell = "空";
 
+// What a screen reader says as the block game is played by keys. The counts
+// are put between these words by the play layer.
+inline constexpr std::string_view StartHint = "按 F2 开始游戏，按 Shift+F10 打开开始菜单；方向键选择方块，空格键消除";
+inline constexpr std::string_view NothingRemoved = "不能消除";
+inline constexpr std::string_view GameEnded = "游戏已结束，按 F2 开始新游戏";
+inline constexpr std::string_view AtLeftEdge = "已到最左列";
+inline constexpr std::string_view AtRightEdge = "已到最右列";
+inline constexpr std::string_view AtTopEdge = "已到最上行";
+inline constexpr std::string_view AtBottomEdge = "已到最下行";
+inline constexpr std::string_view Submenu = "子菜单"; // a menu item's description when it opens one
+
 } // namespace tivaro::texts

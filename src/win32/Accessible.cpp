@@ -485,7 +485,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
     {
-        if (!Self(child))
+        if (!Self(child) || Notes.Name.empty())
             return Standard->get_accName(child, name);
         if (!name)
             return E_POINTER;

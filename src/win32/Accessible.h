@@ -47,8 +47,8 @@ LRESULT AnswerBoardObject(BoardAccessible*& held, HWND board, const AccessibleBo
 void DisconnectBoardObject(BoardAccessible*& held);
 
 // A control read through its standard proxy, but with this name, role and
-// description (none: the proxy's); for the logo, the speed buttons and the
-// instructions panel. Lasts as long as the window.
+// description (none: the proxy's); for the logo, the speed buttons, the
+// instructions panel and the main window. Lasts as long as the window.
 void Annotate(HWND control, std::wstring name, LONG role, std::wstring description = {});
 
 } // namespace tivaro::win32

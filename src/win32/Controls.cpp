@@ -1,5 +1,7 @@
 #include "win32/Controls.h"
 
+#include "win32/UiaNotification.h"
+
 #include <windowsx.h>
 
 #include <algorithm>
@@ -175,8 +177,15 @@ void BoardImage::Describe(const std::wstring& description)
 {
     SetWindowTextW(Window, description.c_str());
     NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Window, OBJID_CLIENT, CHILDID_SELF);
-    if (FocusedCell)
+}
+
+void BoardImage::Announce(const std::wstring& words)
+{
+    if (GetFocus() == Window && FocusedCell)
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Window, OBJID_CLIENT, BoardChildId(AccessibleCells(), *FocusedCell));
+    // Only once a client has asked for the board: a mouse player loads nothing.
+    if (Accessible)
+        RaiseUiaNotification(Window, words);
 }
 
 void BoardImage::Pressed(MouseButton button, LPARAM lParam)

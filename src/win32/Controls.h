@@ -88,9 +88,11 @@ public:
     // The keyboard cursor's cell (none: hidden) becomes the focused child; a
     // screen reader hears of the move while the board has the focus.
     void FocusCell(std::optional<CellPos> cell);
-    // The description is the window text; a screen reader hears of a new one,
-    // and of the focused cell's new name, as after a removal.
+    // The description is the window text; a screen reader hears of a new one.
     void Describe(const std::wstring& description);
+    // Words said at once: a UI Automation notification where a client asked
+    // for the board; and for MSAA the focused cell's name again (it may be new).
+    void Announce(const std::wstring& words);
 
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -240,9 +240,19 @@ bool TMainFrm::PlayKey(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!Play || (message != WM_KEYDOWN && message != WM_SYSKEYDOWN))
         return false;
-    // Bit 30: the key was already down, an auto-repeat.
-    const KeyPress key{uint32_t(wParam), GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
-                       GetKeyState(VK_MENU) < 0, (lParam & (LPARAM{1} << 30)) != 0};
+    // Bit 30: the key was already down, an auto-repeat. Bit 24, an extended
+    // key: the keypad's Enter, or the arrows and the keys above them beside
+    // the keypad.
+    const bool extended = (lParam & (LPARAM{1} << 24)) != 0;
+    const bool keypad = wParam == VK_RETURN ? extended
+                                            : !extended && ((wParam >= VK_PRIOR && wParam <= VK_DOWN) ||
+                                                            wParam == VK_INSERT || wParam == VK_DELETE);
+    const KeyPress key{uint32_t(wParam),
+                       GetKeyState(VK_SHIFT) < 0,
+                       GetKeyState(VK_CONTROL) < 0,
+                       GetKeyState(VK_MENU) < 0,
+                       (lParam & (LPARAM{1} << 30)) != 0,
+                       keypad};
     return Play->KeyDown(key);
 }
 
@@ -435,6 +445,23 @@ void TMainFrm::OpenAddress(std::string_view address)
 void TMainFrm::DescribeBoard(std::string_view description)
 {
     MainImage->Describe(Wide(description));
+}
+
+void TMainFrm::SetStartHint(std::string_view hint)
+{
+    // The window's own name and role, with the hint as its description.
+    Annotate(Window, {}, ROLE_SYSTEM_CLIENT, Wide(hint));
+}
+
+void TMainFrm::Announce(std::string_view words)
+{
+    MainImage->Announce(Wide(words));
+}
+
+bool TMainFrm::ScreenReaderListening() const
+{
+    BOOL running = FALSE;
+    return SystemParametersInfoW(SPI_GETSCREENREADER, 0, &running, 0) && running;
 }
 
 void TMainFrm::ShowMessage(std::string_view text)

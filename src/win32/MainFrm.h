@@ -53,6 +53,9 @@ protected:
     void PopupStartMenuAtStartButton() override;
     void FocusBoard() override;
     void FocusBoardCell(std::optional<CellPos> cell) override { MainImage->FocusCell(cell); }
+    void SetStartHint(std::string_view hint) override;
+    void Announce(std::string_view words) override;
+    bool ScreenReaderListening() const override;
 
     // Window pixels for a length at 96 dots per inch.
     int Scaled(int length) const { return MulDiv(length, Dpi, 96); }

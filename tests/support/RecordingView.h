@@ -28,6 +28,11 @@ public:
     int MenusAtStartButton = 0;
     int BoardFocused = 0;
     std::vector<std::optional<CellPos>> FocusedCells;
+    // What a screen reader is told, in order: "focus board", "focus 3,16"
+    // (a cell), "focus none" (back to the board), "say <words>".
+    std::vector<std::string> Heard;
+    std::string StartHint;
+    bool Listening = false; // what ScreenReaderListening() answers
 
     void SetTooltipHidePause(int32_t ms) override { Calls.push_back("pause " + std::to_string(ms)); }
     void SetKestrovaHint(std::string_view) override { Calls.push_back("hint"); }
@@ -38,8 +43,19 @@ public:
     }
     void PopupStartMenu() override { Calls.push_back("menu"); }
     void PopupStartMenuAtStartButton() override { ++MenusAtStartButton; }
-    void FocusBoard() override { ++BoardFocused; }
-    void FocusBoardCell(std::optional<CellPos> cell) override { FocusedCells.push_back(cell); }
+    void FocusBoard() override
+    {
+        ++BoardFocused;
+        Heard.push_back("focus board");
+    }
+    void FocusBoardCell(std::optional<CellPos> cell) override
+    {
+        FocusedCells.push_back(cell);
+        Heard.push_back(cell ? "focus " + std::to_string(cell->Col) + "," + std::to_string(cell->Row) : "focus none");
+    }
+    void SetStartHint(std::string_view hint) override { StartHint = hint; }
+    void Announce(std::string_view words) override { Heard.push_back("say " + std::string(words)); }
+    bool ScreenReaderListening() const override { return Listening; }
     void CheckColourItem(int32_t count) override
     {
         Checked = count;

@@ -440,6 +440,14 @@ std::vector<TopWindow> XServer::Popups()
     return popups;
 }
 
+QPoint XServer::ScreenOrigin(unsigned long window)
+{
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(Connection, window, DefaultRootWindow(Connection), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
 QString XServer::WindowName(unsigned long window)
 {
     for (const TopWindow& w : VisibleTopWindows())
@@ -561,7 +569,7 @@ Program::Program(XServer& server, const std::string& path, const QString& captio
     }
     if (geometry.ExitCode != 0 || !values.contains("WIDTH"))
         Fail("getwindowgeometry failed");
-    Geometry = QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    Geometry = QRect(server.ScreenOrigin(Id), QSize(values["WIDTH"], values["HEIGHT"]));
 }
 
 Program::~Program()

@@ -117,6 +117,9 @@ public:
     // Visible menus: override-redirect windows larger than a tooltip's shadow.
     std::vector<TopWindow> Popups();
     QString WindowName(unsigned long window);
+    // Where a window's top-left pixel lies on the screen, also inside a
+    // window manager's frame (xdotool counts the frame's offset twice).
+    QPoint ScreenOrigin(unsigned long window);
     // What a window manager sends when the user closes a window: a
     // WM_DELETE_WINDOW client message (this xdotool has no windowclose).
     void RequestClose(unsigned long window);

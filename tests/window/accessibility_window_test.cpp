@@ -3,6 +3,7 @@
 // client (atspi_reader.py) while xdotool plays by keys. The board is read from
 // the screen and played ahead on the model, so every name read back is
 // checked against the cells the player sees.
+#include "AccessibilityBus.h"
 #include "BoardPlay.h"
 #include "WindowSuite.h"
 #include "XSession.h"
@@ -65,59 +66,6 @@ QString ExpectedDescription(const Cells& cells)
 }
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
-
-// A session bus of the test's own with the accessibility bus launcher on it,
-// so nothing reaches or comes from the desktop the tests run in.
-class AccessibilityBus {
-public:
-    explicit AccessibilityBus(const XServer& server)
-    {
-        const std::filesystem::path runtime = Temp.Path() / "runtime";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        const std::string address = "unix:path=" + (Temp.Path() / "bus").string();
-        Environment = {{"DBUS_SESSION_BUS_ADDRESS", address},
-                       {"DISPLAY", server.DisplayName()},
-                       {"XDG_RUNTIME_DIR", runtime.string()},
-                       {"AT_SPI_BUS_ADDRESS", std::nullopt},
-                       {"WINEPREFIX", (Temp.Path() / "no-wine").string()}};
-        Daemon = std::make_unique<Process>(
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + address}, Environment,
-            Temp.Path() / "dbus.log");
-        if (!WaitUntil([&] { return std::filesystem::exists(Temp.Path() / "bus"); }))
-            Fail("the session bus did not start: " + Log("dbus.log"));
-        Launcher = std::make_unique<Process>(std::vector<std::string>{TIVARO_ATSPI_BUS_LAUNCHER, "--launch-immediately"},
-                                             Environment, Temp.Path() / "launcher.log");
-        const bool owned = WaitUntil([&] {
-            const CommandResult r = Run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                         "string:org.a11y.Bus"},
-                                        Environment, 5s);
-            return r.ExitCode == 0 && r.Output.find("boolean true") != std::string::npos;
-        });
-        if (!owned)
-            Fail("the AT-SPI bus launcher did not start: " + Log("launcher.log"));
-    }
-    ~AccessibilityBus()
-    {
-        // The launcher ends the accessibility bus (and with it the registry).
-        Launcher.reset();
-        Daemon.reset();
-    }
-
-    const EnvChanges& Env() const { return Environment; }
-    const std::filesystem::path& Folder() const { return Temp.Path(); }
-    std::string Log(const std::string& name) const
-    {
-        std::ifstream in(Temp.Path() / name);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-private:
-    TempDir Temp;
-    EnvChanges Environment;
-    std::unique_ptr<Process> Daemon, Launcher;
-};
 
 // The AT-SPI client, asked one question at a time over a socket.
 class ScreenReader {
@@ -248,7 +196,7 @@ protected:
         WindowSuite::SetUp();
         if (HasFatalFailure())
             return;
-        Bus = std::make_unique<AccessibilityBus>(*Server);
+        Bus = std::make_unique<AccessibilityBus>(*Server, TIVARO_ATSPI_BUS_LAUNCHER);
         Reader = std::make_unique<ScreenReader>(*Bus, ApplicationTitle.toStdString());
         ProgramOptions options;
         options.Env = Bus->Env();

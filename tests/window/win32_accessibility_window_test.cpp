@@ -5,6 +5,8 @@
 #include "FrontEnd.h"
 #include "SnakePlay.h"
 
+#include "shell/Texts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 using namespace tivaro;
@@ -390,4 +393,85 @@ TEST_F(Win32Accessibility, TheBoardObjectAnswersSafelyAfterTheBoardIsGone)
     std::erase(run.Output, '\r');
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Output, "ok\n");
+}
+
+// What a screen reader hears through MSAA as the game is played by keys: the
+// window's description says how to start; at an edge the cell's name is told
+// again after its focus, a removal tells the blocks left and then the cell's
+// new name, a deal the board's new description and then the board's focus.
+// The keypad's Enter plays, but not once a screen reader runs (the system's
+// flag set, as one sets it). UI Automation's notification, which carries the
+// words themselves, is not in Wine 8: only a real Windows can show it.
+TEST_F(Win32Accessibility, AScreenReaderHearsEachKeyInOrder)
+{
+    App = StartProgram(TIVARO_BOXES_PROGRAM, Caption);
+    EXPECT_EQ(Only(Read({"window", Caption.toStdString()}), "window"),
+              (std::vector<Fields>{{"window", "10", Caption.toStdString(), std::string(texts::StartHint)}}));
+    Listener listener(*Prefix, Server->Folder() / "msaa-listener-in-order.log");
+    ASSERT_TRUE(WaitUntil([&] { return !Only(listener.Lines(), "ready").empty(); }));
+
+    // Whether the events since `from` hold `wanted`, in this order.
+    const auto heardInOrder = [&](size_t from, const std::vector<Fields>& wanted) {
+        const std::vector<Fields> events = Only(listener.Lines(), "event");
+        auto at = events.begin() + std::ptrdiff_t(std::min(from, events.size()));
+        for (const Fields& w : wanted)
+            if ((at = std::find(at, events.end(), w)) == events.end())
+                return false;
+        return true;
+    };
+    const auto key = [&](const std::string& name, const std::vector<Fields>& wanted) {
+        const size_t from = Only(listener.Lines(), "event").size();
+        Server->Key(App->Window(), name);
+        EXPECT_TRUE(WaitUntil([&] { return heardInOrder(from, wanted); }))
+            << name << ": " << ::testing::PrintToString(wanted) << " not heard in this order in\n"
+            << ::testing::PrintToString(Only(listener.Lines(), "event"));
+    };
+    const std::vector<Fields> deal{{"event", "description", "0", "10 × 16，剩余 160 个方块"},
+                                   {"event", "focus", "0", "棋盘"}};
+
+    key("F2", deal);
+    std::optional<Cells> cells;
+    ASSERT_TRUE(WaitUntil([&] { return (cells = ReadCells(Server->Grab(BoardRect()), 5)).has_value(); }));
+    CellPos cursor{1, 16};
+    const std::string id = std::to_string(ChildId(cursor));
+    key("Home", {{"event", "focus", id, CellName(*cells, cursor)}});
+    key("Left", {{"event", "focus", id, CellName(*cells, cursor)}, {"event", "name", id, CellName(*cells, cursor)}});
+
+    // The nearest group's cell on the bottom row, reached by Right.
+    const auto toGroup = [&](const Listener& heard) {
+        int32_t c = cursor.Col;
+        while (c < BoxesGame::Cols && GroupSizeAt(*cells, {c, 16}) < 2)
+            ++c;
+        ASSERT_GE(GroupSizeAt(*cells, {c, 16}), 2) << Picture(*cells);
+        for (; cursor.Col < c; ++cursor.Col)
+            CursorKey(heard, "Right", {cursor.Col + 1, 16}, *cells);
+    };
+    const auto removal = [&](const Cells& after) -> std::vector<Fields> {
+        return {{"event", "description", "0", BlocksLeft(after)},
+                {"event", "name", std::to_string(ChildId(cursor)), CellName(after, cursor)}};
+    };
+    toGroup(listener);
+    key("KP_Enter", removal(Press(*cells, cursor)));
+    cells = Press(*cells, cursor);
+
+    key("F2", deal);
+    Server->RequestClose(App->Window());
+    ASSERT_TRUE(App->WaitForExit(PatientTimeout).has_value());
+
+    // Wine reads the flag once in a process; Windows' is the system's now.
+    Read({"screenreader", "on"});
+    App = StartProgram(TIVARO_BOXES_PROGRAM, Caption);
+    Listener again(*Prefix, Server->Folder() / "msaa-listener-screen-reader.log");
+    ASSERT_TRUE(WaitUntil([&] { return !Only(again.Lines(), "ready").empty(); }));
+    Server->Key(App->Window(), "F2");
+    ASSERT_TRUE(WaitUntil([&] { return (cells = ReadCells(Server->Grab(BoardRect()), 5)).has_value(); }));
+    cursor = {1, 16};
+    CursorKey(again, "Home", cursor, *cells);
+    toGroup(again);
+    Server->Key(App->Window(), "KP_Enter");
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Difference(Server->Grab(BoardRect()), Render(*cells, cursor)), "") << "the keypad's Enter played";
+    Read({"screenreader", "off"});
+    Server->RequestClose(App->Window());
+    EXPECT_TRUE(App->WaitForExit(PatientTimeout).has_value());
 }

@@ -10,6 +10,10 @@
 //   msaa_reader.exe listen <title>     prints "ready", then until the window
 //       is gone, each focus, name or description change of its objects:
 //       event <focus|name|description> <child id> <text>
+//   msaa_reader.exe window <title>     the window's own client object:
+//       window <role> <name> <description>
+//   msaa_reader.exe screenreader on|off   sets the system's flag that a
+//       screen reader runs, as a screen reader does (no title needed)
 // A call that fails prints: error <what> <HRESULT>. Roles and states are
 // numbers; a focus of none is "-", line breaks in texts are "\n".
 #include <windows.h>
@@ -18,6 +22,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <deque>
 #include <string>
 
 namespace {
@@ -180,6 +185,40 @@ int PrintBoard(HWND top, int idCount, wchar_t** ids)
 
 DWORD GameProcess = 0;
 
+struct WinEvent {
+    const char* Kind;
+    HWND Window;
+    LONG ChildId;
+};
+
+// Prints an event with the text it names, read from the game.
+void Print(const WinEvent& e)
+{
+    IAccessible* object = nullptr;
+    VARIANT child;
+    VariantInit(&child);
+    const HRESULT hr = AccessibleObjectFromEvent(e.Window, static_cast<DWORD>(OBJID_CLIENT),
+                                                 static_cast<DWORD>(e.ChildId), &object, &child);
+    std::string text;
+    if (FAILED(hr) || !object) {
+        Error("AccessibleObjectFromEvent", hr);
+    } else {
+        text = std::string(e.Kind) == "description"
+                   ? Text([&](BSTR* out) { return object->get_accDescription(child, out); }, "description")
+                   : Text([&](BSTR* out) { return object->get_accName(child, out); }, "name");
+        object->Release();
+    }
+    VariantClear(&child);
+    std::printf("event\t%s\t%ld\t%s\n", e.Kind, long(e.ChildId), text.c_str());
+    std::fflush(stdout);
+}
+
+// Events in the order they came: reading a text is a call into the game,
+// during which the next events arrive (COM pumps messages while it waits);
+// they wait in line instead of being printed first.
+std::deque<WinEvent> Waiting;
+bool Printing = false;
+
 void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG childId, DWORD, DWORD)
 {
     const char* kind = event == EVENT_OBJECT_FOCUS         ? "focus"
@@ -188,23 +227,16 @@ void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG
                                                                  : nullptr;
     if (!kind || objectId != OBJID_CLIENT || !window)
         return;
-    IAccessible* object = nullptr;
-    VARIANT child;
-    VariantInit(&child);
-    const HRESULT hr = AccessibleObjectFromEvent(window, static_cast<DWORD>(objectId), static_cast<DWORD>(childId),
-                                                 &object, &child);
-    std::string text;
-    if (FAILED(hr) || !object) {
-        Error("AccessibleObjectFromEvent", hr);
-    } else {
-        text = event == EVENT_OBJECT_DESCRIPTIONCHANGE
-                   ? Text([&](BSTR* out) { return object->get_accDescription(child, out); }, "description")
-                   : Text([&](BSTR* out) { return object->get_accName(child, out); }, "name");
-        object->Release();
+    Waiting.push_back({kind, window, childId});
+    if (Printing)
+        return;
+    Printing = true;
+    while (!Waiting.empty()) {
+        const WinEvent next = Waiting.front();
+        Waiting.pop_front();
+        Print(next);
     }
-    VariantClear(&child);
-    std::printf("event\t%s\t%ld\t%s\n", kind, long(childId), text.c_str());
-    std::fflush(stdout);
+    Printing = false;
 }
 
 int Listen(HWND top)
@@ -231,13 +263,33 @@ int Listen(HWND top)
 
 } // namespace
 
+int PrintTopWindow(HWND top)
+{
+    IAccessible* object = ClientObject(top);
+    if (!object)
+        return 1;
+    const std::string description =
+        Text([&](BSTR* out) { return object->get_accDescription(Child(CHILDID_SELF), out); }, "description");
+    std::printf("window\t%ld\t%s\t%s\n", Number(object, CHILDID_SELF, true), Name(object, CHILDID_SELF).c_str(),
+                description.c_str());
+    object->Release();
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        std::fputs("usage: msaa_reader.exe controls|board|listen <title> [<id>...]\n", stderr);
+        std::fputs("usage: msaa_reader.exe controls|board|listen|window <title> [<id>...]\n"
+                   "       msaa_reader.exe screenreader on|off\n",
+                   stderr);
         return 125;
     }
     const std::wstring command = argv[1];
+    if (command == L"screenreader") {
+        // Saved, so that a program started later reads it.
+        const BOOL on = std::wstring(argv[2]) == L"on";
+        return SystemParametersInfoW(SPI_SETSCREENREADER, on, nullptr, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE) ? 0 : 1;
+    }
     Title = argv[2];
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     HWND top = TopWindow();
@@ -251,6 +303,8 @@ int wmain(int argc, wchar_t** argv)
         result = PrintBoard(top, argc - 3, argv + 3);
     } else if (command == L"listen") {
         result = Listen(top);
+    } else if (command == L"window") {
+        result = PrintTopWindow(top);
     }
     std::fflush(stdout);
     CoUninitialize();

@@ -1,0 +1,541 @@
+// TivaroBoxes played by ear through Orca, the screen reader of Debian's
+// desktop: the program on a private X server with openbox as its window
+// manager and on a private session bus with the AT-SPI bus; speech-dispatcher
+// speaks into ALSA's null device and Orca speaks Chinese. What Orca says is
+// read from its debug log, line by line through a pseudo-terminal, while
+// xdotool plays by keys. The board is read from the screen and played ahead
+// on the model, so every cell name heard is checked against what it shows.
+#include "AccessibilityBus.h"
+#include "BoardPlay.h"
+#include "WindowSuite.h"
+#include "XSession.h"
+
+#include "shell/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace tivaro;
+using namespace tivaro::window;
+
+namespace {
+
+const QString Caption = QStringLiteral("TivaroBoxes 1.0");
+
+std::string S(std::string_view text) { return std::string(text); }
+
+// What a player hears of a cell: its colour or "空", its place, and its
+// group's size from two on.
+std::string CellName(const Cells& cells, CellPos cell)
+{
+    const int32_t v = cells[cell.Col][cell.Row];
+    std::string name = S(v ? texts::ColourNames[size_t(v)] : texts::EmptyCell) + "，第 " + std::to_string(cell.Col) +
+                       " 列，第 " + std::to_string(cell.Row) + " 行";
+    if (v && GroupSizeAt(cells, cell) >= 2)
+        name += "，" + std::to_string(GroupSizeAt(cells, cell)) + " 个相连";
+    return name;
+}
+
+int32_t BlocksLeft(const Cells& cells)
+{
+    int32_t blocks = 0;
+    for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+        for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
+            blocks += cells[c][r] != 0;
+    return blocks;
+}
+
+bool IsCellName(const std::string& words)
+{
+    static const std::regex place("第 [0-9]+ 列，第 [0-9]+ 行");
+    return std::regex_search(words, place);
+}
+
+// Milliseconds since midnight by the local clock, as Orca's log counts.
+int64_t TimeOfDay()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms;
+}
+
+// One "SPEECH OUTPUT" line of Orca's debug log: the words, and when Orca
+// sent them to speech-dispatcher (milliseconds since midnight).
+struct Utterance {
+    std::string Words;
+    int64_t At = 0;
+};
+
+// Orca's debug log, read as it grows.
+class SpeechLog {
+public:
+    explicit SpeechLog(std::filesystem::path file) : File(std::move(file)) {}
+
+    // Everything Orca said so far.
+    const std::vector<Utterance>& Said()
+    {
+        std::ifstream in(File, std::ios::binary);
+        in.seekg(Offset);
+        const std::string grown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Offset += std::streamoff(grown.size());
+        Pending += grown;
+        for (size_t end; (end = Pending.find('\n')) != std::string::npos;) {
+            Parse(Pending.substr(0, end));
+            Pending.erase(0, end + 1);
+        }
+        return Heard;
+    }
+
+private:
+    // "05:08:39.136015 - SPEECH OUTPUT: '返回键 ' {'established': False}"
+    void Parse(const std::string& line)
+    {
+        static const std::string marker = "SPEECH OUTPUT: '";
+        const size_t start = line.find(marker);
+        const auto digits = [&](size_t from, size_t count) {
+            return std::all_of(line.begin() + std::ptrdiff_t(from), line.begin() + std::ptrdiff_t(from + count),
+                               [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (start == std::string::npos || start < 15 || !digits(0, 2) || !digits(3, 2) || !digits(6, 2) ||
+            !digits(9, 3))
+            return;
+        // The words end at the last quote before the voice's settings, if any.
+        const size_t settings = line.find("{'", start + marker.size());
+        const size_t quote = line.rfind('\'', settings == std::string::npos ? std::string::npos : settings - 1);
+        if (quote == std::string::npos || quote < start + marker.size())
+            return;
+        std::string words = line.substr(start + marker.size(), quote - start - marker.size());
+        // Orca ends an utterance with a pause: a space or a full stop.
+        while (!words.empty() && (words.back() == ' ' || words.back() == '.'))
+            words.pop_back();
+        const int64_t at = ((std::stoll(line.substr(0, 2)) * 60 + std::stoll(line.substr(3, 2))) * 60 +
+                            std::stoll(line.substr(6, 2))) * 1000 +
+                           std::stoll(line.substr(9, 3));
+        Heard.push_back({words, at});
+    }
+
+    std::filesystem::path File;
+    std::streamoff Offset = 0;
+    std::string Pending;
+    std::vector<Utterance> Heard;
+};
+
+// Orca with all it needs, on the test's X server: a window manager, the
+// AT-SPI bus, a Chinese locale and speech-dispatcher.
+class OrcaSession {
+public:
+    explicit OrcaSession(const XServer& server)
+        : Bus(std::make_unique<AccessibilityBus>(server, TIVARO_ATSPI_BUS_LAUNCHER)),
+          Speech(Temp.Path() / "orca.log")
+    {
+        for (const char* folder : {"home", "config/speech-dispatcher", "data", "cache", "locale", "speech"})
+            std::filesystem::create_directories(Temp.Path() / folder);
+        // The Chinese locale in a folder of the test's own: a fresh system has
+        // only C.UTF-8 compiled.
+        const std::filesystem::path locale = Temp.Path() / "locale";
+        Run({"localedef", "-i", "zh_CN", "-f", "UTF-8", (locale / "zh_CN.UTF-8").string()}, {}, 120s);
+        if (!std::filesystem::exists(locale / "zh_CN.UTF-8" / "LC_CTYPE"))
+            throw std::runtime_error("localedef made no zh_CN.UTF-8 locale");
+        Env = Bus->Env();
+        for (const auto& [name, folder] : {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
+                                           std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
+                                           std::pair{"LOCPATH", "locale"}})
+            Env[name] = (Temp.Path() / folder).string();
+        Env["LANG"] = "zh_CN.UTF-8";
+        Env["LANGUAGE"] = "zh_CN";
+        Env["LC_ALL"] = std::nullopt;
+        Env["NO_AT_BRIDGE"] = "1"; // Orca's own windows stay out of the tree it reads
+
+        // Without a window manager the focus is lost when a message box closes.
+        WindowManager = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, Env,
+                                                  Temp.Path() / "openbox.log");
+        if (!WaitUntil([&] { return Run({"xdotool", "get_num_desktops"}, Env, 5s).ExitCode == 0; }))
+            throw std::runtime_error("openbox did not start: " + Read("openbox.log"));
+
+        // Speech into nothing, but through the real synthesiser and its queue.
+        std::ofstream(Temp.Path() / "config/speech-dispatcher/speechd.conf")
+            << "AudioOutputMethod \"alsa\"\nAudioALSADevice \"null\"\nDefaultModule espeak-ng\n"
+               "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n";
+        Speaker = std::make_unique<Process>(
+            std::vector<std::string>{"speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir",
+                                     (Temp.Path() / "config/speech-dispatcher").string(), "--log-dir",
+                                     (Temp.Path() / "speech").string()},
+            Env, Temp.Path() / "speech-dispatcher.log");
+        const std::filesystem::path socket =
+            std::filesystem::path(*Env.at("XDG_RUNTIME_DIR")) / "speech-dispatcher" / "speechd.sock";
+        if (!WaitUntil([&] { return std::filesystem::exists(socket); }))
+            throw std::runtime_error("speech-dispatcher did not start: " + Read("speech-dispatcher.log"));
+
+        // Orca's debug log goes to a terminal, which Python writes line by line.
+        // Its settings are in XDG_DATA_HOME, a folder of the test's own.
+        const std::string orca = std::string("exec ") + TIVARO_SYSTEM_PYTHON + " " + TIVARO_RUN_ORCA + " " +
+                                 TIVARO_ORCA + " --debug-file=/dev/tty";
+        Reader = std::make_unique<Process>(
+            std::vector<std::string>{"script", "-qf", "-c", orca, (Temp.Path() / "orca.log").string()}, Env,
+            Temp.Path() / "script.log");
+        if (!WaitUntil([&] { return !Speech.Said().empty(); }, 60s))
+            throw std::runtime_error("Orca said nothing: " + Read("script.log") + Tail("orca.log"));
+    }
+    ~OrcaSession()
+    {
+        Reader.reset();
+        Speaker.reset();
+        WindowManager.reset();
+        Bus.reset();
+    }
+
+    const EnvChanges& BusEnv() const { return Bus->Env(); }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(Temp.Path() / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The end of a log, for a failure's message.
+    std::string Tail(const std::string& name, size_t bytes = 20000) const
+    {
+        const std::string all = Read(name);
+        return all.size() > bytes ? all.substr(all.size() - bytes) : all;
+    }
+
+private:
+    TempDir Temp;
+    std::unique_ptr<AccessibilityBus> Bus;
+    EnvChanges Env;
+    std::unique_ptr<Process> WindowManager, Speaker, Reader;
+
+public:
+    SpeechLog Speech;
+};
+
+} // namespace
+
+class OrcaWindow : public WindowSuite {
+protected:
+    static void SetUpTestSuite()
+    {
+        StartServer();
+        if (!Server)
+            return;
+        try {
+            Orca = std::make_unique<OrcaSession>(*Server);
+        } catch (const std::exception& e) {
+            OrcaError = e.what();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        Orca.reset();
+        Server.reset();
+    }
+
+    // The game, started once Orca listens: Qt's accessibility comes on by
+    // itself when a screen reader runs.
+    void SetUp() override
+    {
+        WindowSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(Orca) << OrcaError;
+        Started = Orca->Speech.Said().size();
+        ProgramOptions options;
+        options.Env = Orca->BusEnv();
+        App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, Caption, options);
+        // What Orca says of the new window ends with the instructions' description.
+        ASSERT_TRUE(WaitForWords(Started, [](const std::string& w) { return w == texts::InstructionsDescription; }))
+            << "Orca did not read the window";
+    }
+
+    void TearDown() override
+    {
+        std::cout << "---- key -> what Orca said (ms from the key to its first words, to the answer)\n";
+        for (const std::string& line : Transcript)
+            std::cout << line << "\n";
+        if (!Answers.empty()) {
+            std::sort(Answers.begin(), Answers.end());
+            std::cout << "answers: " << Answers.size() << ", fastest " << Answers.front() << " ms, median "
+                      << Answers[Answers.size() / 2] << " ms, slowest " << Answers.back() << " ms\n";
+        }
+        if (HasFailure() && Orca)
+            std::cerr << "---- the end of Orca's log:\n" << Orca->Tail("orca.log") << "----\n";
+        WindowSuite::TearDown();
+    }
+
+    QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
+
+    // The board with the keyboard cursor and its group's marks, as the model says.
+    bool ShowsCursor(const Cells& cells, CellPos cursor)
+    {
+        const QImage expected = Render(cells, cursor);
+        std::string difference;
+        if (WaitUntil([&] { return (difference = Difference(Server->Grab(BoardRect()), expected)).empty(); }))
+            return true;
+        ADD_FAILURE() << difference << Picture(cells);
+        return false;
+    }
+
+    // The board before the cursor shows, read from the screen.
+    Cells ShownCells(int32_t colours)
+    {
+        std::optional<Cells> cells;
+        if (!WaitUntil([&] { return (cells = ReadCells(Server->Grab(BoardRect()), colours)).has_value(); }))
+            throw std::runtime_error("no board of " + std::to_string(colours) + " colours on the screen");
+        return *cells;
+    }
+
+    // Waits until Orca says what `wanted` accepts, after the `from`th
+    // utterance; its index.
+    std::optional<size_t> WaitForWords(size_t from, const std::function<bool(const std::string&)>& wanted,
+                                       std::chrono::milliseconds timeout = PatientTimeout)
+    {
+        std::optional<size_t> found;
+        WaitUntil(
+            [&] {
+                const std::vector<Utterance>& said = Orca->Speech.Said();
+                for (size_t i = from; i < said.size() && !found; ++i)
+                    if (wanted(said[i].Words))
+                        found = i;
+                return found.has_value();
+            },
+            timeout);
+        return found;
+    }
+
+    // Presses a key (xdotool's name for it) in the focused window and waits
+    // until Orca says the words `wanted` accepts. Returns all it said from the
+    // key on, with what came within a short while after the answer; each key
+    // goes into the transcript.
+    std::vector<std::string> Say(const std::string& key, const std::function<bool(const std::string&)>& wanted,
+                                 const std::string& what)
+    {
+        const size_t from = Orca->Speech.Said().size();
+        const int64_t pressed = TimeOfDay();
+        EXPECT_EQ(Server->Xdotool({"key", "--delay", "60", key}).ExitCode, 0);
+        const std::optional<size_t> answer = WaitForWords(from, wanted);
+        // What follows at once belongs to the same key (a whole row, say).
+        if (answer)
+            std::this_thread::sleep_for(700ms);
+        const std::vector<Utterance>& said = Orca->Speech.Said();
+        std::vector<std::string> words;
+        std::string line = key + " ->";
+        for (size_t i = from; i < said.size(); ++i) {
+            words.push_back(said[i].Words);
+            line += " '" + said[i].Words + "'";
+        }
+        if (from < said.size())
+            line += " (" + std::to_string(said[from].At - pressed);
+        if (answer) {
+            Answers.push_back(said[*answer].At - pressed);
+            line += ", " + std::to_string(said[*answer].At - pressed) + " ms)";
+        } else {
+            line += from < said.size() ? ")" : "";
+            ADD_FAILURE() << "after " << key << " Orca did not say " << what << "; it said:" << line;
+        }
+        Transcript.push_back(line);
+        return words;
+    }
+    std::vector<std::string> Say(const std::string& key, const std::string& words)
+    {
+        return Say(key, [&](const std::string& w) { return w == words; }, "\"" + words + "\"");
+    }
+
+    // A key that moves the cursor onto a cell: Orca names that cell, and no other.
+    void MoveSays(const std::string& key, const Cells& cells, CellPos to)
+    {
+        const std::vector<std::string> words = Say(key, CellName(cells, to));
+        EXPECT_EQ(std::count_if(words.begin(), words.end(), IsCellName), 1)
+            << key << " to " << CellName(cells, to) << ": one cell, not a row";
+    }
+
+    // The keys from one cell to another, with the cell after each: Home/End
+    // and Page Up/Down first when that is shorter, then the arrows.
+    static std::vector<std::pair<std::string, CellPos>> Path(CellPos from, CellPos to)
+    {
+        std::vector<std::pair<std::string, CellPos>> keys;
+        CellPos at = from;
+        const auto walk = [&](bool columns) {
+            int32_t& coord = columns ? at.Col : at.Row;
+            const int32_t target = columns ? to.Col : to.Row;
+            const int32_t last = columns ? BoxesGame::Cols : BoxesGame::Rows;
+            const int32_t direct = std::abs(target - coord);
+            if (target < direct) { // Home or Page Up, then onwards
+                coord = 1;
+                keys.emplace_back(columns ? "Home" : "Prior", at);
+            } else if (1 + last - target < direct) {
+                coord = last;
+                keys.emplace_back(columns ? "End" : "Next", at);
+            }
+            while (coord != target) {
+                const bool forward = coord < target;
+                coord += forward ? 1 : -1;
+                keys.emplace_back(columns ? (forward ? "Right" : "Left") : (forward ? "Down" : "Up"), at);
+            }
+        };
+        walk(true);
+        walk(false);
+        return keys;
+    }
+
+    // Moves the cursor by keys, each cell reached heard by its name.
+    void GoTo(CellPos& cursor, CellPos to, const Cells& cells)
+    {
+        for (const auto& [key, at] : Path(cursor, to))
+            MoveSays(key, cells, at);
+        cursor = to;
+    }
+
+    static inline std::unique_ptr<OrcaSession> Orca;
+    static inline std::string OrcaError;
+    size_t Started = 0; // utterances before the game started
+    std::vector<std::string> Transcript;
+    std::vector<int64_t> Answers; // ms from a key to Orca's answer
+};
+
+// The first words after the title tell how to start; every deal is heard,
+// whatever had the focus (the start menu's first item, after Escape from it).
+TEST_F(OrcaWindow, TheStartKeyIsHeardFirstAndEveryDealIsHeard)
+{
+    const std::optional<size_t> hint = WaitForWords(Started, [](const std::string& w) { return w == texts::StartHint; });
+    ASSERT_TRUE(hint) << "no start hint";
+    for (size_t i = Started; i < *hint; ++i)
+        EXPECT_NE(Orca->Speech.Said()[i].Words.find("TivaroBoxes"), std::string::npos)
+            << "before the hint, only the window's title: " << Orca->Speech.Said()[i].Words;
+
+    Say("F2", "新游戏，5 种颜色，剩余 160 个方块");
+    // The start menu opened by its key says its first item, and the colour
+    // item that it opens a submenu.
+    Say("shift+F10", S(texts::StartGame));
+    const std::vector<std::string> item = Say("Down", S(texts::Submenu));
+    EXPECT_NE(std::find(item.begin(), item.end(), S(texts::SetColourCount)), item.end());
+    Say("Escape", S(texts::BoardName));
+    Say("F2", "新游戏，5 种颜色，剩余 160 个方块");
+    // Three colours from the submenu, by keys.
+    Say("shift+F10", S(texts::StartGame));
+    Say("Down", S(texts::Submenu));
+    Say("Right", "2");
+    Say("Down", "3");
+    Say("Return", "新游戏，3 种颜色，剩余 160 个方块");
+    ShownCells(3);
+}
+
+// A vertical move names the one cell it reaches; an edge says so; the
+// keypad's Enter, Orca's "where am I", plays nothing; a removal says its
+// count, the blocks left and the cell under the cursor.
+TEST_F(OrcaWindow, EachKeyIsAnsweredWithWhatItDid)
+{
+    Say("F2", "新游戏，5 种颜色，剩余 160 个方块");
+    Cells cells = ShownCells(5);
+    CellPos cursor{1, 16};
+    MoveSays("Up", cells, cursor); // the first key shows the cursor where it is
+    const struct {
+        const char* Key;
+        CellPos To;
+    } moves[] = {{"Up", {1, 15}}, {"Down", {1, 16}}, {"Prior", {1, 1}}, {"Down", {1, 2}}, {"Next", {1, 16}}};
+    for (const auto& move : moves)
+        MoveSays(move.Key, cells, move.To);
+    Say("Down", S(texts::AtBottomEdge));
+    Say("Left", S(texts::AtLeftEdge));
+
+    // The nearest cell of a group, or of a lone block (an empty cell when none is left).
+    const auto nearest = [&](bool group) {
+        std::optional<CellPos> best;
+        for (const bool blockOnly : {true, false}) {
+            for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+                for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
+                    if ((GroupSizeAt(cells, {c, r}) >= 2) == group && (!blockOnly || cells[c][r] != 0) &&
+                        (!best || Path(cursor, {c, r}).size() < Path(cursor, *best).size()))
+                        best = CellPos{c, r};
+            if (best)
+                break;
+        }
+        return *best;
+    };
+    GoTo(cursor, nearest(true), cells);
+    const size_t before = Orca->Speech.Said().size();
+    ASSERT_EQ(Server->Xdotool({"key", "--delay", "60", "KP_Enter", "KP_Enter"}).ExitCode, 0);
+    std::this_thread::sleep_for(2s);
+    std::string heard = "KP_Enter KP_Enter ->";
+    for (size_t i = before; i < Orca->Speech.Said().size(); ++i) {
+        heard += " '" + Orca->Speech.Said()[i].Words + "'";
+        EXPECT_EQ(Orca->Speech.Said()[i].Words.find("消除 "), std::string::npos) << Orca->Speech.Said()[i].Words;
+    }
+    const bool unchanged = Difference(Server->Grab(BoardRect()), Render(cells, cursor)).empty();
+    Transcript.push_back(heard + (unchanged ? " (the board unchanged)" : " (the board changed)"));
+    EXPECT_TRUE(unchanged) << "a double keypad Enter played";
+
+    const Cells after = Press(cells, cursor);
+    Say("space", "消除 " + std::to_string(GroupSizeAt(cells, cursor)) + " 个，剩余 " +
+                     std::to_string(BlocksLeft(after)) + " 个方块，" + CellName(after, cursor));
+    cells = after;
+    EXPECT_TRUE(ShowsCursor(cells, cursor));
+    GoTo(cursor, nearest(false), cells);
+    Say("space", S(texts::NothingRemoved));
+}
+
+// A whole game by keys alone, each key answered: two colours from the start
+// menu, the presses that clear the board when a search finds them (else the
+// largest group each time), the message box read, and then how to start again.
+TEST_F(OrcaWindow, AWholeGameIsPlayedByEar)
+{
+    Say("shift+F10", S(texts::StartGame));
+    Say("Down", S(texts::Submenu));
+    Say("Right", "2");
+    Say("Return", "新游戏，2 种颜色，剩余 160 个方块");
+    Cells cells = ShownCells(2);
+    CellPos cursor{1, 16};
+    MoveSays("Up", cells, cursor);
+
+    std::vector<CellPos> plan;
+    if (auto win = FindWin(cells, 200000))
+        plan = *win;
+    for (size_t i = 0; !Groups(cells).empty(); ++i) {
+        CellPos press;
+        if (i < plan.size()) {
+            press = plan[i];
+        } else {
+            const auto groups = Groups(cells);
+            press = std::max_element(groups.begin(), groups.end(), [](auto a, auto b) { return a.Size < b.Size; })
+                        ->Cell;
+        }
+        GoTo(cursor, press, cells);
+        const Cells after = Press(cells, cursor);
+        const std::string removed = "消除 " + std::to_string(GroupSizeAt(cells, cursor)) + " 个，剩余 " +
+                                    std::to_string(BlocksLeft(after)) + " 个方块";
+        cells = after;
+        if (Groups(cells).empty()) {
+            // The last removal, then the message box, read as it opens.
+            const std::string_view message = Cleared(cells) ? texts::Won : texts::Lost;
+            const std::vector<std::string> words = Say(
+                "space", [&](const std::string& w) { return w.find(message) != std::string::npos; },
+                "the message box's text");
+            EXPECT_NE(std::find(words.begin(), words.end(), removed), words.end()) << removed;
+            break;
+        }
+        Say("space", removed + "，" + CellName(cells, cursor));
+        if (HasFailure())
+            return;
+    }
+    // Return closes the message box: the board and the cursor's cell again.
+    Say("Return", CellName(cells, cursor));
+    Say("Right", S(texts::GameEnded));
+    Say("F2", "新游戏，2 种颜色，剩余 160 个方块");
+}
