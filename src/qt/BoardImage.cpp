@@ -81,6 +81,10 @@ bool BoardImage::event(QEvent* event)
     if (event->type() == QEvent::DevicePixelRatioChange)
         CheckRatio();
 #endif
+    // Wayland tells of a pointer that comes onto the window with no motion
+    // after it: the entry is its move onto the board.
+    if (event->type() == QEvent::Enter)
+        emit mouseMoved(ToPixel(*static_cast<QEnterEvent*>(event)));
     return QWidget::event(event);
 }
 
@@ -165,7 +169,7 @@ QPoint BoardImage::DevicePixel(QPointF position) const
     return {narrow(position.x()), narrow(position.y())};
 }
 
-QPoint BoardImage::ToPixel(const QMouseEvent& event) const
+QPoint BoardImage::ToPixel(const QSinglePointEvent& event) const
 {
     // Qt rounds the position it gives a widget to whole logical pixels,
     // which above a ratio of 1 may lie in the next device pixel. The event's

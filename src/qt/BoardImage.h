@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QSinglePointEvent;
+
 namespace tivaro {
 
 class ShellPlay;
@@ -57,7 +59,7 @@ private:
     // The bitmap's device pixel at a position in this widget's layout.
     QPoint DevicePixel(QPointF position) const;
     // The device pixel under the pointer, in the bitmap.
-    QPoint ToPixel(const QMouseEvent& event) const;
+    QPoint ToPixel(const QSinglePointEvent& event) const;
     void CheckRatio();
 #if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
     void WatchScreen(QScreen* screen);

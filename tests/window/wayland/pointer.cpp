@@ -132,6 +132,10 @@ int main(int argc, char** argv)
     if (wl_display_roundtrip(display) < 0)
         return Fail("the compositor closed the connection");
     zwlr_virtual_pointer_v1_destroy(pointer);
+    zwlr_virtual_pointer_manager_v1_destroy(globals.Manager);
+    if (globals.Seat)
+        wl_seat_destroy(globals.Seat);
+    wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;
