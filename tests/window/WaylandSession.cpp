@@ -52,7 +52,8 @@ void FindWindows(const QJsonObject& node, const QString& output, std::vector<Swa
 {
     const QString here = node["type"].toString() == "output" ? node["name"].toString() : output;
     if (!node["app_id"].toString().isEmpty() && node["visible"].toBool())
-        found.push_back({node["app_id"].toString(), node["name"].toString(), RectOf(node["rect"]), here});
+        found.push_back({qint64(node["id"].toDouble()), node["app_id"].toString(), node["name"].toString(),
+                         RectOf(node["rect"]), here});
     for (const char* children : {"nodes", "floating_nodes"})
         for (const QJsonValue child : node[children].toArray())
             FindWindows(child.toObject(), here, found);
@@ -154,9 +155,9 @@ CommandResult Sway::Msg(const std::vector<std::string>& args)
     return Run(argv, {});
 }
 
-void Sway::Command(const QString& appId, const std::string& command)
+void Sway::Command(const SwayWindow& window, const std::string& command)
 {
-    const CommandResult result = Msg({"[app_id=\"" + appId.toStdString() + "\"] " + command});
+    const CommandResult result = Msg({"[con_id=" + std::to_string(window.Id) + "] " + command});
     if (result.ExitCode != 0)
         Fail("swaymsg " + command + " failed: " + result.Output);
 }
@@ -189,15 +190,12 @@ void Sway::MeasureLayout()
     Layout = box.size();
 }
 
-std::optional<SwayWindow> Sway::Window(const QString& appId)
+std::vector<SwayWindow> Sway::Windows()
 {
     std::vector<SwayWindow> found;
     FindWindows(QJsonDocument::fromJson(QByteArray::fromStdString(Msg({"-t", "get_tree"}).Output)).object(), {},
                 found);
-    for (const SwayWindow& w : found)
-        if (w.AppId == appId)
-            return w;
-    return std::nullopt;
+    return found;
 }
 
 QImage Sway::Grab(QRect rect, int scale)
@@ -255,23 +253,41 @@ WaylandProgram::WaylandProgram(Sway& sway, const std::string& path, const QStrin
     for (const auto& [key, value] : env)
         all[key] = value;
     Child = std::make_unique<Process>(std::vector<std::string>{path}, all, LogFile);
-    std::optional<SwayWindow> window;
-    if (!WaitUntil([&] { return (window = sway.Window(appId)) && !window->Rect.isEmpty(); }))
+    // Its main window: the first it shows.
+    const bool shown = WaitUntil([&] {
+        for (const SwayWindow& w : sway.Windows())
+            if (w.AppId == appId && !w.Rect.isEmpty())
+                Main = w.Id;
+        return Main != 0;
+    });
+    if (!shown)
         Fail("no window of " + appId.toStdString() + " appeared; its log:\n" + Log());
 }
 
 WaylandProgram::~WaylandProgram()
 {
     Child->Stop();
-    WaitUntil([this] { return !Compositor.Window(AppId); });
+    WaitUntil([this] {
+        const std::vector<SwayWindow> windows = Compositor.Windows();
+        return std::none_of(windows.begin(), windows.end(), [this](const SwayWindow& w) { return w.AppId == AppId; });
+    });
 }
 
 SwayWindow WaylandProgram::Window() const
 {
-    const std::optional<SwayWindow> window = Compositor.Window(AppId);
-    if (!window)
-        Fail(AppId.toStdString() + " shows no window");
-    return *window;
+    for (const SwayWindow& w : Compositor.Windows())
+        if (w.Id == Main)
+            return w;
+    Fail(AppId.toStdString() + " shows no window");
+}
+
+std::vector<SwayWindow> WaylandProgram::OtherWindows() const
+{
+    std::vector<SwayWindow> others;
+    for (const SwayWindow& w : Compositor.Windows())
+        if (w.AppId == AppId && w.Id != Main)
+            others.push_back(w);
+    return others;
 }
 
 std::string WaylandProgram::Log() const { return ReadFile(LogFile); }

@@ -29,6 +29,7 @@ struct SwayOutput {
 };
 
 struct SwayWindow {
+    qint64 Id = 0; // sway's container id
     QString AppId;
     QString Title;
     QRect Rect; // the client area, in the layout
@@ -53,12 +54,13 @@ public:
 
     // swaymsg with these arguments; its output.
     CommandResult Msg(const std::vector<std::string>& args);
-    // A command for the window with this app_id: "move absolute position 0 0".
-    void Command(const QString& appId, const std::string& command);
+    // A command for a window: "move absolute position 0 0".
+    void Command(const SwayWindow& window, const std::string& command);
     std::vector<SwayOutput> Outputs();
     // A new scale for an output, as its user would set it.
     void SetScale(const QString& output, int scale);
-    std::optional<SwayWindow> Window(const QString& appId);
+    // The windows shown, in the order of sway's tree.
+    std::vector<SwayWindow> Windows();
 
     // The layout's pixels in rect, as the outputs show them at this scale
     // (grim: rect's size times scale), the pointer included.
@@ -93,14 +95,17 @@ public:
     WaylandProgram(const WaylandProgram&) = delete;
     WaylandProgram& operator=(const WaylandProgram&) = delete;
 
-    // Where the compositor shows it now.
+    // Where the compositor shows its main window now.
     SwayWindow Window() const;
+    // Its other windows (message boxes).
+    std::vector<SwayWindow> OtherWindows() const;
     bool Running() { return Child->Running(); }
     std::string Log() const;
 
 private:
     Sway& Compositor;
     QString AppId;
+    qint64 Main = 0;
     std::filesystem::path LogFile;
     std::unique_ptr<Process> Child;
 };

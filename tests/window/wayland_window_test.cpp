@@ -99,7 +99,6 @@ protected:
     {
         Compositor->MoveTo(Parked);
         App = std::make_unique<WaylandProgram>(*Compositor, path, appId);
-        AppId = appId;
         Place(at);
     }
 
@@ -107,7 +106,7 @@ protected:
     {
         const std::string output = at.x() >= 1024 ? "HEADLESS-2" : "HEADLESS-1";
         // Focused, as a player's click would: moved, it keeps no focus.
-        Compositor->Command(AppId, "move container to output " + output + ", move absolute position " +
+        Compositor->Command(App->Window(), "move container to output " + output + ", move absolute position " +
                                        std::to_string(at.x()) + " " + std::to_string(at.y()) + ", focus");
         ASSERT_TRUE(WaitUntil([&] { return App->Window().Rect.topLeft() == at; })) << "not moved to " << output;
     }
@@ -206,7 +205,6 @@ protected:
     static inline std::unique_ptr<Sway> Compositor;
     static inline std::string Error;
     std::unique_ptr<WaylandProgram> App;
-    QString AppId;
 };
 
 TEST_F(WaylandWindow, BothWindowsShowAsUnderX11)
@@ -411,4 +409,19 @@ TEST_F(WaylandWindow, TheArrowKeysTurnTheSnake)
         follower.See(shown());
         return follower.Line().States[follower.Position()].SnakeBody[1].Row < 9;
     })) << "the snake did not turn up: " << Describe(follower.Line().States[follower.Position()]);
+
+    // Up to the wall and its message box, closed with Return. Then, the
+    // game over, only a new ratio draws the board: on the output at scale
+    // 2, the last snake again, at twice the pixels.
+    ASSERT_TRUE(WaitUntil([&] { return !App->OtherWindows().empty(); })) << "no game-over box";
+    Compositor->Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return App->OtherWindows().empty(); })) << "the box did not close";
+    const SnakeGame& last = follower.Line().States.back();
+    ASSERT_NO_FATAL_FAILURE(Place(OnSecond));
+    const QImage picture = RenderSnake(last, SnakeBoardPixels * 2);
+    QImage twice;
+    EXPECT_TRUE(WaitUntil([&] {
+        twice = Compositor->Grab(QRect(Client().topLeft() + SnakeBoardOrigin, SnakeBoardPixels), 2);
+        return twice == picture;
+    })) << Difference(twice, picture) << " for " << Describe(last);
 }
