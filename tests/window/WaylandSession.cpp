@@ -63,9 +63,10 @@ void FindWindows(const QJsonObject& node, const QString& output, std::vector<Swa
 
 Sway::Sway()
 {
+    // As nobody, sway must reach its folder: under /tmp, whatever TMPDIR says.
     const bool root = getuid() == 0;
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tivaro-sway-XXXXXX";
+    std::string pattern = std::string(base && *base && !root ? base : "/tmp") + "/tivaro-sway-XXXXXX";
     if (!mkdtemp(pattern.data()))
         Fail("mkdtemp failed");
     SwayFolder = pattern;
@@ -120,9 +121,13 @@ Sway::Sway()
     HeldKeyboard = std::make_unique<Process>(std::vector<std::string>{"wtype", "-s", "2000000000", "-k", "Shift_L"},
                                              ClientEnv(), Temp.Path() / "keyboard.log");
     const bool seated = WaitUntil([&] {
-        const std::string inputs = Msg({"-t", "get_inputs"}).Output;
-        return inputs.find("\"type\": \"pointer\"") != std::string::npos &&
-               inputs.find("\"type\": \"keyboard\"") != std::string::npos;
+        bool pointer = false, keyboard = false;
+        const QJsonDocument inputs = QJsonDocument::fromJson(QByteArray::fromStdString(Msg({"-t", "get_inputs"}).Output));
+        for (const QJsonValue input : inputs.array()) {
+            pointer = pointer || input["type"].toString() == "pointer";
+            keyboard = keyboard || input["type"].toString() == "keyboard";
+        }
+        return pointer && keyboard;
     });
     if (!seated)
         Fail("the seat has no pointer and keyboard: " + Log());
