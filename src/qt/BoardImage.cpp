@@ -3,8 +3,11 @@
 #include "qt/Accessible.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +24,7 @@ QImage& BoardImage::Surface()
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
-    if (Image.size() != pixels || Image.isNull()) {
+    if (Image.size() != pixels || Image.isNull() || Image.devicePixelRatio() != ratio) {
         Image = QImage(pixels, QImage::Format_RGB32);
         Image.setDevicePixelRatio(ratio);
         Image.fill(Qt::white);
@@ -58,6 +61,91 @@ void BoardImage::SetFocusedCell(std::optional<CellPos> cell)
         AnnounceBoardFocus(this);
 }
 
+bool BoardImage::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show && !Hooked) {
+        Hooked = true;
+        window()->installEventFilter(this);
+        if (hasMouseTracking())
+            window()->setMouseTracking(true); // for the edges' moves: see eventFilter
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+        // Qt 6.4 tells widgets of no new ratio. Watch the window's screen:
+        // the window may move to another, or the screen's scale change.
+        if (QWindow* handle = window()->windowHandle()) {
+            connect(handle, &QWindow::screenChanged, this, &BoardImage::WatchScreen);
+            WatchScreen(handle->screen());
+        }
+#endif
+    }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (event->type() == QEvent::DevicePixelRatioChange)
+        CheckRatio();
+#endif
+    // Wayland tells of a pointer that comes onto the window with no motion
+    // after it: the entry is its move onto the board.
+    if (event->type() == QEvent::Enter)
+        emit mouseMoved(ToPixel(*static_cast<QEnterEvent*>(event)));
+    return QWidget::event(event);
+}
+
+bool BoardImage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt gives a pointer event to the widget under its position rounded to
+    // whole logical pixels. Above a ratio of 1 the bitmap's last device
+    // column and row (half a logical pixel) round beyond this widget, and
+    // their events go to the window: they are the board's, so take them
+    // here, and show the board's cursor there.
+    const QEvent::Type type = event->type();
+    if (watched != window() || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+                                type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonRelease) {
+        HeldFromEdge = HeldFromEdge && mouse->buttons() != Qt::NoButton;
+        return false;
+    }
+    const QPoint pixel = DevicePixel(mouse->scenePosition() - mapTo(window(), QPointF(0, 0)));
+    const bool edge = !Image.isNull() && QRect(QPoint(0, 0), Image.size()).contains(pixel) &&
+                      !window()->childAt(mouse->position().toPoint());
+    if (!edge && !(HeldFromEdge && type == QEvent::MouseMove)) {
+        if (EdgeCursor)
+            window()->unsetCursor();
+        EdgeCursor = false;
+        return false;
+    }
+    if (type == QEvent::MouseMove) {
+        emit mouseMoved(pixel);
+    } else {
+        HeldFromEdge = HeldFromEdge || mouse->buttons() == mouse->button();
+        emit mousePressed(pixel, mouse->button());
+    }
+    window()->setCursor(cursor());
+    EdgeCursor = true;
+    return true;
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+void BoardImage::WatchScreen(QScreen* screen)
+{
+    for (QMetaObject::Connection& c : ScreenChanges)
+        disconnect(c);
+    if (screen) {
+        // Queued: the screen's other settings may not all be new yet.
+        ScreenChanges[0] = connect(screen, &QScreen::geometryChanged, this, &BoardImage::CheckRatio,
+                                   Qt::QueuedConnection);
+        ScreenChanges[1] = connect(screen, &QScreen::logicalDotsPerInchChanged, this, &BoardImage::CheckRatio,
+                                   Qt::QueuedConnection);
+    }
+    CheckRatio();
+}
+#endif
+
+void BoardImage::CheckRatio()
+{
+    if (!Image.isNull() && Image.devicePixelRatio() != devicePixelRatioF())
+        emit ratioChanged();
+}
+
 void BoardImage::paintEvent(QPaintEvent*)
 {
     if (Image.isNull())
@@ -66,32 +154,63 @@ void BoardImage::paintEvent(QPaintEvent*)
     painter.drawImage(QPointF(0, 0), Image);
 }
 
-QPoint BoardImage::ToPixel(QPointF position) const
+QPoint BoardImage::DevicePixel(QPointF position) const
 {
+    // The pixels of the bitmap on show, at the ratio it was drawn at.
+    const qreal ratio = Image.isNull() ? devicePixelRatioF() : Image.devicePixelRatio();
     // Positions beyond the widget (a held button keeps the events coming)
-    // may be anything: clamp before narrowing.
-    auto narrow = [](double v) {
+    // may be anything: clamp before narrowing. A device pixel that Qt
+    // divided by the ratio may come back a rounding error short of itself.
+    auto narrow = [ratio](double v) {
         constexpr double lo = std::numeric_limits<int32_t>::min();
         constexpr double hi = std::numeric_limits<int32_t>::max();
-        return static_cast<int>(std::clamp(std::floor(v), lo, hi));
+        return static_cast<int>(std::clamp(std::floor(v * ratio + 1e-6), lo, hi));
     };
-    const qreal ratio = devicePixelRatioF();
-    return {narrow(position.x() * ratio), narrow(position.y() * ratio)};
+    return {narrow(position.x()), narrow(position.y())};
+}
+
+QPoint BoardImage::ToPixel(const QSinglePointEvent& event) const
+{
+    // Qt rounds the position it gives a widget to whole logical pixels,
+    // which above a ratio of 1 may lie in the next device pixel. The event's
+    // position in the window keeps the fraction: take that where the two
+    // agree but for the rounding (an event made by hand may carry a window
+    // position of its own).
+    QPointF position = event.position();
+    const QPointF exact = event.scenePosition() - mapTo(window(), QPointF(0, 0));
+    if (std::abs(exact.x() - position.x()) <= 0.5 && std::abs(exact.y() - position.y()) <= 0.5)
+        position = exact;
+    return DevicePixel(position);
 }
 
 void BoardImage::mousePressEvent(QMouseEvent* event)
 {
-    emit mousePressed(ToPixel(event->position()), event->button());
+    emit mousePressed(ToPixel(*event), event->button());
 }
 
 void BoardImage::mouseMoveEvent(QMouseEvent* event)
 {
-    emit mouseMoved(ToPixel(event->position()));
+    emit mouseMoved(ToPixel(*event));
 }
 
 ClickImage::ClickImage(const QPixmap& pixmap, QWidget* parent) : QWidget(parent), Pixmap(pixmap)
 {
     setFixedSize(pixmap.deviceIndependentSize().toSize());
+}
+
+bool ClickImage::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    // Qt 6.4's Wayland plugin gives the pointer the cursor of the tooltip's
+    // new window, though the pointer stays here: ask for this one again (a
+    // window only passes on a cursor that differs from its last).
+    if (event->type() == QEvent::ToolTip && QToolTip::isVisible() && testAttribute(Qt::WA_SetCursor) &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        const QCursor own = cursor();
+        unsetCursor();
+        setCursor(own);
+    }
+    return done;
 }
 
 void ClickImage::paintEvent(QPaintEvent*)

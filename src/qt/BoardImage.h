@@ -1,12 +1,17 @@
 #pragma once
 // The board: a widget that keeps the bitmap the game paints on, shows it,
-// and reports mouse presses and moves in the bitmap's own pixels.
+// and reports mouse presses and moves in the bitmap's own pixels. The
+// bitmap's device pixel ratio is the one both the picture and the pointer
+// go by; when the window's ratio changes, the game is asked to draw again.
 #include "common/Board.h"
 
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include <optional>
+
+class QSinglePointEvent;
 
 namespace tivaro {
 
@@ -39,14 +44,30 @@ public:
 signals:
     void mousePressed(QPoint pixel, Qt::MouseButton button);
     void mouseMoved(QPoint pixel);
+    // The ratio of device pixels to the layout's changed (another screen,
+    // or a new scale) since the bitmap was made: draw it again.
+    void ratioChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPoint ToPixel(QPointF position) const;
+    // The bitmap's device pixel at a position in this widget's layout.
+    QPoint DevicePixel(QPointF position) const;
+    // The device pixel under the pointer, in the bitmap.
+    QPoint ToPixel(const QSinglePointEvent& event) const;
+    void CheckRatio();
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+    void WatchScreen(QScreen* screen);
+    QMetaObject::Connection ScreenChanges[2];
+#endif
+    bool Hooked = false;       // to the window, once shown
+    bool HeldFromEdge = false; // a button pressed on the bitmap's edge, in the window's events
+    bool EdgeCursor = false;   // the window shows the board's cursor at that edge
     QImage Image;
     bool WhollyNew = true; // the bitmap was (re)made since it was last shown
     const ShellPlay* Names = nullptr;
@@ -64,6 +85,7 @@ signals:
     void clicked();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -10,6 +10,7 @@ BoxesMainFrm::BoxesMainFrm(const WindowDescription& description, std::unique_ptr
     MainImage->setMouseTracking(true);
     connect(MainImage, &BoardImage::mouseMoved, this, &BoxesMainFrm::MainImageMouseMove);
     connect(MainImage, &BoardImage::mousePressed, this, &BoxesMainFrm::MainImageMouseDown);
+    connect(MainImage, &BoardImage::ratioChanged, this, &BoxesMainFrm::DrawBlockBoard);
     Boxes.FormCreate();
 }
 

@@ -13,6 +13,7 @@ SnakeMainFrm::SnakeMainFrm(const WindowDescription& description, std::unique_ptr
     Timer1.setInterval(TickMs);
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &SnakeMainFrm::Timer1Timer);
+    connect(MainImage, &BoardImage::ratioChanged, this, &SnakeMainFrm::DrawSnakeBoard);
     Snake.FormCreate();
 }
 

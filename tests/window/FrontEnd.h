@@ -31,8 +31,12 @@ protected:
     // At scale 2 the screen has 192 dots per inch, as the prefix tells it.
     std::unique_ptr<Program> StartProgram(const std::string& path, const QString& caption, int scale = 1)
     {
+        return StartProgramAtDpi(path, caption, 96 * scale);
+    }
+    std::unique_ptr<Program> StartProgramAtDpi(const std::string& path, const QString& caption, int dpi)
+    {
         Prefix->AddRegistry({R"(HKCU\Control Panel\Desktop)", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-                             std::to_string(96 * scale), "/f"});
+                             std::to_string(dpi), "/f"});
         return Prefix->Start(path, caption);
     }
 
@@ -69,9 +73,14 @@ protected:
 
     std::unique_ptr<Program> StartProgram(const std::string& path, const QString& caption, int scale = 1)
     {
+        return StartProgramAtDpi(path, caption, 96 * scale);
+    }
+    // Qt's scale factor of that many dots per inch: 1.25 for 120.
+    std::unique_ptr<Program> StartProgramAtDpi(const std::string& path, const QString& caption, int dpi)
+    {
         ProgramOptions options;
-        if (scale != 1)
-            options.Env["QT_SCALE_FACTOR"] = std::to_string(scale);
+        if (dpi != 96)
+            options.Env["QT_SCALE_FACTOR"] = QString::number(dpi / 96.0).toStdString();
         return std::make_unique<Program>(*Server, path, caption, options);
     }
 

@@ -172,7 +172,7 @@ std::string WholeTextRegex(const QString& text)
 
 } // namespace
 
-bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout, std::chrono::milliseconds every)
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -180,7 +180,7 @@ bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
             return true;
         if (Clock::now() >= deadline)
             return false;
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(every);
     }
 }
 
@@ -456,6 +456,17 @@ QString XServer::WindowName(unsigned long window)
     return {};
 }
 
+void XServer::SetResources(const std::string& resources)
+{
+    const Atom property = XInternAtom(Connection, "RESOURCE_MANAGER", False);
+    if (resources.empty())
+        XDeleteProperty(Connection, DefaultRootWindow(Connection), property);
+    else
+        XChangeProperty(Connection, DefaultRootWindow(Connection), property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(Connection, False);
+}
+
 void XServer::RequestClose(unsigned long window)
 {
     XEvent event{};
@@ -495,6 +506,12 @@ std::vector<std::string> XServer::MoveArgs(QPoint screen)
 void XServer::MoveTo(QPoint screen)
 {
     Check(Xdotool(MoveArgs(screen)), "mousemove");
+}
+
+void XServer::WarpTo(QPoint screen)
+{
+    XWarpPointer(Connection, 0, DefaultRootWindow(Connection), 0, 0, 0, 0, screen.x(), screen.y());
+    XFlush(Connection);
 }
 
 void XServer::Click(QPoint screen, int button)

@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 inline constexpr std::chrono::milliseconds PatientTimeout = 30s;
 
 // Polls until pred() holds or the timeout passes; true when it held.
-bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = PatientTimeout);
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = PatientTimeout,
+               std::chrono::milliseconds every = 5ms);
 
 // The environment of this process with some variables replaced (a value)
 // or removed (nullopt).
@@ -120,12 +121,18 @@ public:
     // Where a window's top-left pixel lies on the screen, also inside a
     // window manager's frame (xdotool counts the frame's offset twice).
     QPoint ScreenOrigin(unsigned long window);
+    // The server's resource database (RESOURCE_MANAGER, as xrdb sets it),
+    // read by programs as they start: "Xft.dpi:\t120\n". Empty removes it.
+    void SetResources(const std::string& resources);
     // What a window manager sends when the user closes a window: a
     // WM_DELETE_WINDOW client message (this xdotool has no windowclose).
     void RequestClose(unsigned long window);
 
     // The player's hand, through xdotool (XTEST).
     void MoveTo(QPoint screen);
+    // The same move, sent at once through our own connection (a warp moves
+    // the pointer as the hand does): for sweeps over many pixels.
+    void WarpTo(QPoint screen);
     void Click(QPoint screen, int button = 1);
     void DoubleClick(QPoint screen);
     // Focuses the window, then presses the key there.
