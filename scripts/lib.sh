@@ -3,7 +3,7 @@
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# What building, testing and running need, as Debian/Ubuntu packages.
+# What building, testing and running need, as Debian packages (the same names on Debian 12 and 13).
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool libx11-dev libxfixes-dev valgrind
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0

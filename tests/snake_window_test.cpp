@@ -344,6 +344,7 @@ TEST(DrawSnakeBoard, PaintsFoodHeadMiddleAndTailOnBlackAtAnySize)
 TEST_F(SnakeWindow, AFloodOfKeysBetweenTwoTicksLeavesTheLastTurn)
 {
     Start();
+    Frm->Timer1.stop(); // the one tick is the test's: a slow flood must not see a real one
     const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Space};
     for (int i = 0; i < 10000; ++i)
         QTest::keyPress(Frm->windowHandle(), keys[i % 5]);

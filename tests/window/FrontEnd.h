@@ -57,8 +57,18 @@ protected:
     }
 
     // The window's outer top-left is (277, 82); with no window manager Wine
-    // draws no frame but puts the client where its own frame would end.
-    static QPoint ClientOrigin(int scale = 1) { return scale == 1 ? QPoint(281, 105) : QPoint(282, 124); }
+    // draws no frame but puts the client where its own frame would end, by
+    // its metrics at the screen's dots per inch (Wine 10's caption is 7
+    // pixels higher than Wine 8's at 96).
+    QPoint ClientOrigin(int scale = 1)
+    {
+        const CommandResult run = Prefix->Wine({TIVARO_WINE_WINDOW_TEXTS, "--frame"});
+        std::istringstream fields(run.Output);
+        int dpi = 0, left = 0, top = 0;
+        fields >> dpi >> left >> top;
+        EXPECT_EQ(dpi, 96 * scale) << "window_texts.exe --frame: " << run.Output;
+        return QPoint(277 + left, 82 + top);
+    }
 
 };
 

@@ -177,14 +177,6 @@ WinePrefix::WinePrefix(XServer& server, fs::path launcher, fs::path parent, Orig
              " (it needs a writable folder: set TMPDIR)");
     Root = pattern;
     Folder = Root / "prefix";
-    // wineserver makes its socket folder under TMPDIR: inside ours, it goes
-    // with the prefix.
-    std::error_code error;
-    fs::create_directory(Root / "tmp", error);
-    if (error) {
-        fs::remove_all(Root, error);
-        Fail("cannot write in " + Root.string() + ": " + error.message());
-    }
     Env = {{"WINEPREFIX", Folder.string()},
            {"WINEARCH", "win64"},
            {"WINEDEBUG", "-all"},
@@ -192,7 +184,9 @@ WinePrefix::WinePrefix(XServer& server, fs::path launcher, fs::path parent, Orig
            {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
            {"DISPLAY", server.DisplayName()},
            {"WAYLAND_DISPLAY", std::nullopt},
-           {"TMPDIR", (Root / "tmp").string()},
+           // Debian's Wine 10 aborts at start whenever TMPDIR is set (Wine 8
+           // took it for its server's folder; see ForgetServerFolder).
+           {"TMPDIR", std::nullopt},
            // No session bus: without an address, a D-Bus client in Wine's
            // driver process (SDL's, in winebus) autolaunches one through
            // dbus-launch, and that bus carries WINEPREFIX and outlives
@@ -204,6 +198,7 @@ WinePrefix::WinePrefix(XServer& server, fs::path launcher, fs::path parent, Orig
            {"WINESERVER", std::nullopt},
            {"WINELOADER", std::nullopt}};
 
+    std::error_code error;
     try {
         if (!fs::is_regular_file(Launcher))
             Fail("no launcher at " + Launcher.string());
@@ -255,6 +250,22 @@ void WinePrefix::CopyTemplate(const fs::path& from)
     if (copied.ExitCode != 0)
         Fail("cannot copy the template prefix " + from.string() + " to " + Folder.string() + " (" + Describe(copied) +
              ")");
+    // A server folder of its own, not the template's.
+    std::error_code ignored;
+    fs::remove(Folder / ServerFolderFile, ignored);
+}
+
+void WinePrefix::ForgetServerFolder()
+{
+    std::error_code ignored;
+    const std::string name = ReadFile(Folder / ServerFolderFile);
+    if (name.starts_with("wine-") && name.find('/') == std::string::npos)
+        for (const fs::path& base : {fs::path("/run/user") / std::to_string(getuid()), fs::path("/tmp")})
+            if (fs::is_directory(base / name, ignored)) {
+                fs::remove_all(base / name, ignored);
+                break;
+            }
+    fs::remove(Folder / ServerFolderFile, ignored);
 }
 
 void WinePrefix::MakeTemplate(XServer& server, fs::path launcher, const fs::path& folder)
@@ -266,7 +277,8 @@ void WinePrefix::MakeTemplate(XServer& server, fs::path launcher, const fs::path
     if (error)
         Fail("cannot make room for the template prefix " + folder.string() + ": " + error.message());
     WinePrefix prefix(server, std::move(launcher), folder.parent_path(), Origin::Boot);
-    // At rest, nothing of it runs: it can move.
+    // At rest, nothing of it runs: it can move, and its server folder can go.
+    prefix.ForgetServerFolder();
     fs::rename(prefix.Folder, folder, error);
     if (error)
         Fail("cannot move the template prefix to " + folder.string() + ": " + error.message());
@@ -401,6 +413,7 @@ std::string WinePrefix::End()
     KillAll();
     for (const pid_t pid : Processes())
         problems += "Wine process " + std::to_string(pid) + " (" + CommandLine(pid) + ") still runs; ";
+    ForgetServerFolder();
     std::error_code error;
     fs::remove_all(Root, error); // does not follow the prefix's links to / and $HOME
     if (error)

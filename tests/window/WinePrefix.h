@@ -105,10 +105,15 @@ public:
 private:
     void Boot();
     void CopyTemplate(const std::filesystem::path& from);
+    // Debian's Wine keeps its server's socket in a folder of its own, under
+    // /run/user/<uid> when there is one, else /tmp, and names it in this
+    // file of the prefix; a server started later makes it again. Removes both.
+    static constexpr char ServerFolderFile[] = "wineserver";
+    void ForgetServerFolder();
 
     XServer& Server;
     std::filesystem::path Launcher;
-    std::filesystem::path Root;   // ours: the prefix and Wine's temporary files
+    std::filesystem::path Root;   // ours: the prefix and what goes with it
     std::filesystem::path Folder; // the prefix
     EnvChanges Env;
     bool Ended = false;

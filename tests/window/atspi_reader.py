@@ -24,9 +24,15 @@ APP_NAME = sys.argv[1]
 events = []
 
 
+def role_name(obj):
+    # at-spi2-core 2.53 names the push button role "button": one name for the
+    # same role on every version.
+    return "push button" if obj.get_role() == Atspi.Role.PUSH_BUTTON else obj.get_role_name()
+
+
 def describe(obj):
     try:
-        return {"role": obj.get_role_name(), "name": obj.get_name()}
+        return {"role": role_name(obj), "name": obj.get_name()}
     except GLib.Error as e:
         return {"role": "?", "name": "? " + str(e)}
 
@@ -65,7 +71,7 @@ def table_of(obj, path):
     # Child i is table cell (i / cols, i % cols).
     in_order = obj.get_child_count() == rows * cols and all(
         obj.get_child_at_index(i).get_name() == cells[i // cols][i % cols] for i in range(rows * cols))
-    roles = sorted({obj.get_child_at_index(i).get_role_name() for i in range(obj.get_child_count())})
+    roles = sorted({role_name(obj.get_child_at_index(i)) for i in range(obj.get_child_count())})
     return {"path": path, "rows": rows, "columns": cols, "cells": cells, "rowOrder": in_order,
             "cellRoles": roles}
 
@@ -77,7 +83,7 @@ def tree():
     nodes, tables = [], []
 
     def walk(obj, path):
-        node = {"path": path, "role": obj.get_role_name(), "name": obj.get_name(),
+        node = {"path": path, "role": role_name(obj), "name": obj.get_name(),
                 "description": obj.get_description(), "states": states(obj)}
         nodes.append(node)
         if node["role"] == "table":
@@ -99,7 +105,7 @@ def focused():
     def walk(obj, path):
         nonlocal found
         if obj.get_state_set().contains(Atspi.StateType.FOCUSED):
-            found = {"path": path, "role": obj.get_role_name(), "name": obj.get_name()}
+            found = {"path": path, "role": role_name(obj), "name": obj.get_name()}
         for i in range(obj.get_child_count()):
             child = obj.get_child_at_index(i)
             if child is not None:

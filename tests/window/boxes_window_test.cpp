@@ -161,15 +161,18 @@ protected:
     }
 
     // Waits for a freshly dealt board in `colours` colours, drawn exactly as
-    // DrawBlockBoard draws it, and different from `previous`.
-    Cells WaitForDeal(int32_t colours, const std::optional<Cells>& previous)
+    // DrawBlockBoard draws it, and different from `previous` and from what
+    // was shown before the choice (`before`, which a deal may take a moment
+    // to replace).
+    Cells WaitForDeal(int32_t colours, const std::optional<Cells>& previous, const std::optional<Cells>& before)
     {
         std::optional<Cells> cells;
         QImage shown;
         const bool dealt = WaitUntil([&] {
             shown = BoardShown();
             cells = ReadCells(shown, MaxColours);
-            return cells && (!previous || *cells != *previous) && Difference(shown, Render(*cells)).empty();
+            return cells && (!previous || *cells != *previous) && (!before || *cells != *before) &&
+                   Difference(shown, Render(*cells)).empty();
         });
         if (!dealt) {
             SaveForInspection(shown, "deal");
@@ -191,18 +194,20 @@ protected:
 
     Cells StartGame(int32_t colours, const std::optional<Cells>& previous = std::nullopt)
     {
+        const std::optional<Cells> before = ReadCells(BoardShown(), MaxColours);
         const Menu menu = OpenStartMenu();
         Server->Click(menu.Item(0)); // 开始游戏
-        return WaitForDeal(colours, previous);
+        return WaitForDeal(colours, previous, before);
     }
 
     Cells ChooseColours(int32_t colours, const std::optional<Cells>& previous = std::nullopt)
     {
+        const std::optional<Cells> before = ReadCells(BoardShown(), MaxColours);
         const Menu menu = OpenStartMenu();
         Server->Click(menu.Item(1)); // 设定颜色数
         const Menu counts = WaitForMenu(8, {menu.Window});
         Server->Click(counts.Item(static_cast<size_t>(colours - 2)));
-        return WaitForDeal(colours, previous);
+        return WaitForDeal(colours, previous, before);
     }
 
     // Presses a group with a real click; the board must then show what the

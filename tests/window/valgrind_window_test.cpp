@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>

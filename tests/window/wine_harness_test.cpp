@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -62,6 +63,24 @@ public:
 
 private:
     std::string Old;
+};
+
+// An environment variable set for as long as this lives.
+class VariableSet {
+public:
+    VariableSet(const char* name, const std::string& value) : Name(name)
+    {
+        if (const char* old = std::getenv(name))
+            Old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~VariableSet() { Old ? setenv(Name, Old->c_str(), 1) : unsetenv(Name); }
+    VariableSet(const VariableSet&) = delete;
+    VariableSet& operator=(const VariableSet&) = delete;
+
+private:
+    const char* Name;
+    std::optional<std::string> Old;
 };
 
 bool Gone(pid_t pid)
@@ -181,6 +200,32 @@ TEST_F(WineHarness, APlaceWhereNoPrefixCanBeMadeIsNamedAtOnce)
         }
         EXPECT_LT(Clock::now() - start, 5s);
     }
+}
+
+// A caller's TMPDIR does not reach Wine (Debian's Wine 10 aborts at start when
+// it is set), and the folder of a prefix's server goes with the prefix.
+TEST_F(WineHarness, APrefixServesWhateverTheCallersTmpdirAndLeavesNothingBehind)
+{
+    TempDir tmp;
+    fs::path serverFolder;
+    std::string problems;
+    {
+        const VariableSet tmpdir("TMPDIR", tmp.Path().string());
+        WinePrefix prefix(*Server, TIVARO_WINE_LAUNCHER, tmp.Path());
+        const std::unique_ptr<Program> probe = prefix.Start(Probe, QStringLiteral("探针窗口 Tivaro"));
+        for (const pid_t pid : prefix.Processes()) {
+            std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+            const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+            std::error_code error;
+            if (command.find("wineserver") != std::string::npos)
+                serverFolder = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
+        }
+        problems = prefix.End();
+    }
+    EXPECT_EQ(problems, "");
+    ASSERT_FALSE(serverFolder.empty()) << "no wineserver ran for the program";
+    EXPECT_FALSE(fs::exists(serverFolder)) << serverFolder;
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
 }
 
 } // namespace

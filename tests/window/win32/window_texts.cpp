@@ -1,6 +1,8 @@
 // Prints the texts of the controls in each visible top-level window titled
 // exactly as its one argument (a message box's text, its button), one per
 // line, in UTF-8. What a screen reader would read; X shows only pixels.
+// With --frame: the screen's dots per inch, and the width of a main
+// window's frame left of and above its client area (caption included).
 #include <windows.h>
 
 #include <cstdio>
@@ -48,8 +50,18 @@ BOOL CALLBACK VisitTop(HWND window, LPARAM title)
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 2 && std::wstring(argv[1]) == L"--frame") {
+        // As a system-DPI-aware program sees them, as the games are.
+        SetProcessDPIAware();
+        RECT frame{0, 0, 100, 100};
+        AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, 0);
+        const HDC screen = GetDC(nullptr);
+        std::printf("%d %ld %ld\n", GetDeviceCaps(screen, LOGPIXELSY), -frame.left, -frame.top);
+        ReleaseDC(nullptr, screen);
+        return 0;
+    }
     if (argc != 2) {
-        std::fputs("usage: window_texts.exe <title>\n", stderr);
+        std::fputs("usage: window_texts.exe <title> | --frame\n", stderr);
         return 125;
     }
     EnumWindows(VisitTop, reinterpret_cast<LPARAM>(argv[1]));
