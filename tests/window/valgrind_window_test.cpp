@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
 
 using namespace tivaro;
 using namespace tivaro::window;
@@ -115,6 +116,12 @@ bool OurCodeIn(const std::vector<Frame>& stack)
     const std::string sources = std::string(TIVARO_SOURCE_DIR) + "/src";
     bool allocator = true; // the first frames: memcheck's own malloc and new
     for (const Frame& f : stack) {
+        // What a library makes once for the process, on whichever call needs
+        // it first, is the library's: Qt's accessibility bridge and its D-Bus
+        // connection thread start on the first accessibility event, ours or
+        // one of Qt's own widgets', depending on timing.
+        if (f.Function.starts_with("QSpiAccessibleBridge::") || f.Function.starts_with("QDBusConnection::sessionBus"))
+            return false;
         const bool ours = f.Function.find("tivaro::") != std::string::npos || f.Dir == sources ||
                           f.Dir.starts_with(sources + "/");
         const bool entry = f.Function == "main" || f.Dir.starts_with(sources + "/programs") ||
