@@ -70,7 +70,16 @@ struct Bits {
 
     friend bool operator==(const Bits&, const Bits&) = default;
     bool Any() const { return (W[0] | W[1] | W[2]) != 0; }
-    int32_t Count() const { return Ones(W[0]) + Ones(W[1]) + Ones(W[2]); }
+    int32_t Count() const
+    {
+        // Ones of the three words, summed before the last step.
+        auto bytes = [](uint64_t x) {
+            x -= (x >> 1) & 0x5555555555555555u;
+            x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+            return (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        };
+        return static_cast<int32_t>(((bytes(W[0]) + bytes(W[1]) + bytes(W[2])) * 0x0101010101010101u) >> 56);
+    }
     Bits operator&(const Bits& o) const { return {{W[0] & o.W[0], W[1] & o.W[1], W[2] & o.W[2]}}; }
     Bits operator|(const Bits& o) const { return {{W[0] | o.W[0], W[1] | o.W[1], W[2] | o.W[2]}}; }
     Bits AndNot(const Bits& o) const { return {{W[0] & ~o.W[0], W[1] & ~o.W[1], W[2] & ~o.W[2]}}; }
@@ -260,7 +269,6 @@ CellPos PressOf(const Bits& group)
     return {bit / 16 + 1, Rows - bit % 16};
 }
 
-
 // The group holding the cell, removed.
 void PressAt(Position& p, CellPos cell)
 {
@@ -336,7 +344,6 @@ bool OrderCycle(const Position& p)
     return left != 0;
 }
 
-
 // How scattered the colours are, lower is better: groups (counted as
 // blocks less pairs of touching same-coloured blocks plus 2x2 squares of
 // one colour, exact but for rings) and, four times over, lone blocks.
@@ -396,7 +403,6 @@ uint64_t MakeKey(const Position& p, Key& key)
     }
     return HashOf(key);
 }
-
 
 // Positions proven dead, whole. Buckets of four entries; a full bucket gives
 // up the entry whose proof took the least work. Grows by doubling up to its
@@ -517,7 +523,6 @@ private:
     size_t MaxEntries = 0;
 };
 
-
 class NoRandom final : public RandomSource {
 public:
     int32_t Uniform(int32_t) override { return 0; }
@@ -543,7 +548,7 @@ bool ReplayClears(const BlockBoardCells& board, const std::vector<CellPos>& pres
     return true;
 }
 
-// Two searches take turns, each given as many positions as the other:
+// Two searches take turns:
 // - Prove: depth-first over every move, best first by Scatter, which proves
 //   a position dead once all its moves lead to dead positions (kept in the
 //   table). It starts again after a number of positions that grows by half
@@ -552,7 +557,8 @@ bool ReplayClears(const BlockBoardCells& board, const std::vector<CellPos>& pres
 // - Nested: from the root, each of the few best moves is tried with a dive
 //   (greedy by Scatter, with noise) and the first move of the best line
 //   found so far, the one that leaves fewest blocks, is played; and so on.
-//   It finds clearing sequences far sooner on full boards, proves nothing.
+//   It finds clearing sequences far sooner on full boards, proves nothing,
+//   and gets three times the positions of each round of Prove.
 class BoxesSolver::Search {
 public:
     explicit Search(size_t memoryLimit)
@@ -589,6 +595,10 @@ private:
     static constexpr size_t FramesMaxBytes = (MaxMoves + 1) * sizeof(Frame);
     // Moves the nested search tries at each step.
     static constexpr int32_t NestedWidth = 4;
+    // Positions the nested search gets for each one of a round of Prove: it
+    // finds sequences far sooner, while Prove still settles the small boards
+    // and the dead ones in time.
+    static constexpr int64_t NestedShare = 3;
     // Noise in the order: up to 1.5 groups' worth of Scatter.
     static constexpr uint32_t NoiseRange = 6 * 64;
 
@@ -725,8 +735,8 @@ int32_t BoxesSolver::Search::Dive(Position p)
         ++Nodes;
         if (Stop())
             return -1;
-        Position best;
-        CellPos bestPress{};
+        Bits bestGroup;
+        int32_t bestColour = 0;
         int32_t bestScore = INT32_MAX;
         for (uint32_t k = p.Present; k != 0; k &= k - 1) {
             const int32_t colour = std::countr_zero(k);
@@ -745,15 +755,15 @@ int32_t BoxesSolver::Search::Dive(Position p)
                     continue;
                 if (const int32_t score = Scored(child, true); score < bestScore) {
                     bestScore = score;
-                    best = child;
-                    bestPress = PressOf(group);
+                    bestGroup = group;
+                    bestColour = colour;
                 }
             }
         }
         if (bestScore == INT32_MAX)
             return p.Count[0];
-        p = best;
-        DiveLine[DiveLength++] = bestPress;
+        p.Remove(bestGroup, bestColour);
+        DiveLine[DiveLength++] = PressOf(bestGroup);
     }
 }
 
@@ -859,7 +869,7 @@ SolverResult BoxesSolver::Search::Run(const BlockBoardCells& cells, SolverBudget
         outcome = Prove(root, key, hash, 0);
         RoundLimit = 0;
         roundNodes += roundNodes / 2;
-        for (const int64_t until = 2 * Nodes - before; outcome == Outcome::Stopped && !Halted && Nodes < until;) {
+        for (const int64_t until = Nodes + NestedShare * (Nodes - before); outcome == Outcome::Stopped && !Halted && Nodes < until;) {
             NoiseState = 0x2545F4914F6CDD1Du * ++pass;
             if (Nested(root))
                 outcome = Outcome::Clear;

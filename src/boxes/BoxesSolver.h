@@ -43,7 +43,7 @@ struct SolverResult {
 class BoxesSolver {
 public:
     // All the solver's memory (its table of dead positions and its stack)
-    // stays within this many bytes.
+    // stays within this many bytes (of at least 4 MB).
     static constexpr size_t DefaultMemoryLimit = size_t{64} << 20;
 
     explicit BoxesSolver(size_t memoryLimit = DefaultMemoryLimit);
