@@ -154,10 +154,11 @@ struct Options {
 
 // ---- The figures for bench/run ----
 
-int32_t DefaultCount(int32_t colours)
+// Up to 5 colours most boards settle in milliseconds, so many; from 6 colours
+// many run the whole budget.
+int32_t DefaultCount(int32_t colours, bool afterMoves)
 {
-    // Settled in milliseconds, so many; from 6 colours many run the full budget.
-    return colours <= 5 ? 1000 : 40;
+    return colours <= 5 ? (afterMoves ? 300 : 1000) : 40;
 }
 
 void PrintRow(const char* kind, int32_t colours, const std::vector<Outcome>& all, int32_t budgetMs, int64_t& wrong)
@@ -251,8 +252,9 @@ int Figures(const Options& options)
     const SolverBudget budget{0, int64_t{options.BudgetMs} * 1000};
     for (int32_t colours = options.FirstColours; colours <= options.LastColours; ++colours) {
         for (const bool afterMoves : {false, true}) {
-            const int32_t count = afterMoves ? (options.Positions >= 0 ? options.Positions : DefaultCount(colours))
-                                             : options.DealsFor(colours, DefaultCount(colours));
+            const int32_t count = afterMoves && options.Positions >= 0 ? options.Positions
+                                  : afterMoves                       ? DefaultCount(colours, true)
+                                                                     : options.DealsFor(colours, DefaultCount(colours, false));
             const auto all = RunAll(count, options.Jobs,
                                     [&](int32_t i) { return SolveOne(Board(colours, i, afterMoves), budget); });
             PrintRow(afterMoves ? "positions" : "deals", colours, all, options.BudgetMs, wrong);
