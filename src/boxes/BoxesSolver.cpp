@@ -144,19 +144,14 @@ struct ByteTables {
 constexpr ByteTables MakeByteTables()
 {
     ByteTables t;
-    for (uint32_t keep = 0; keep < 256; ++keep)
+    // Keep's lowest bit decides about v's; the rest is a smaller keep's entry.
+    for (uint32_t keep = 1; keep < 256; ++keep)
         for (uint32_t v = 0; v < 256; ++v) {
-            uint32_t out = 0;
-            int32_t at = 0;
-            for (int32_t b = 0; b < 8; ++b)
-                if (keep >> b & 1u)
-                    out |= (v >> b & 1u) << at++;
-            t.Compress[keep][v] = static_cast<uint8_t>(out);
+            const uint32_t rest = t.Compress[keep >> 1][v >> 1];
+            t.Compress[keep][v] = static_cast<uint8_t>(keep & 1u ? (v & 1u) | rest << 1 : rest);
         }
-    for (uint32_t v = 0; v < 256; ++v)
-        for (int32_t b = 0; b < 8; ++b)
-            if (v >> b & 1u)
-                t.Spread[v] |= 1u << (4 * b);
+    for (uint32_t v = 1; v < 256; ++v)
+        t.Spread[v] = (v & 1u) | t.Spread[v >> 1] << 4;
     return t;
 }
 constexpr ByteTables Tables = MakeByteTables();
