@@ -71,6 +71,19 @@ BlockBoardCells Board(int32_t colours, int32_t index, bool afterMoves)
     return game.BlockBoard;
 }
 
+// Dead verdicts on boards up to this many blocks are checked by the
+// exhaustive search too (larger ones would take it too long).
+constexpr int32_t CheckedDeadBlocks = 40;
+
+int32_t Blocks(const BlockBoardCells& board)
+{
+    int32_t blocks = 0;
+    for (const auto& column : board)
+        for (const int32_t v : column)
+            blocks += v != 0;
+    return blocks;
+}
+
 struct Outcome {
     SolverVerdict Verdict = SolverVerdict::Unknown;
     double Ms = 0;
@@ -78,6 +91,7 @@ struct Outcome {
     int64_t Nodes = 0;
     size_t PeakBytes = 0;
     bool Wrong = false;
+    bool DeadChecked = false; // by the exhaustive search
 };
 
 double ThreadCpuSeconds()
@@ -96,6 +110,11 @@ Outcome SolveOne(const BlockBoardCells& board, SolverBudget budget)
               solver.PeakMemory(), false};
     if (r.Verdict == SolverVerdict::Clearable)
         o.Wrong = !ReplayClears(board, r.Presses);
+    if (r.Verdict == SolverVerdict::Dead && Blocks(board) <= CheckedDeadBlocks) {
+        testing::ExhaustiveClearing exhaustive;
+        o.Wrong = exhaustive.Clearable(board);
+        o.DeadChecked = true;
+    }
     return o;
 }
 
@@ -161,8 +180,11 @@ int32_t DefaultCount(int32_t colours, bool afterMoves)
     return colours <= 5 ? (afterMoves ? 300 : 1000) : 40;
 }
 
-void PrintRow(const char* kind, int32_t colours, const std::vector<Outcome>& all, int32_t budgetMs, int64_t& wrong)
+void PrintRow(const char* kind, int32_t colours, const std::vector<Outcome>& all, int32_t budgetMs, int64_t& wrong,
+              int64_t& deadChecked)
 {
+    if (all.empty())
+        return;
     int32_t clear = 0, dead = 0, in100 = 0, inBudget = 0;
     std::vector<double> ms;
     size_t peak = 0;
@@ -175,6 +197,7 @@ void PrintRow(const char* kind, int32_t colours, const std::vector<Outcome>& all
         ms.push_back(settled ? o.Ms : INFINITY); // unsettled: beyond the budget
         peak = std::max(peak, o.PeakBytes);
         wrong += o.Wrong;
+        deadChecked += o.DeadChecked;
     }
     const double n = static_cast<double>(all.size());
     auto share = [&](int32_t k) { return 100.0 * k / n; };
@@ -248,6 +271,7 @@ int Figures(const Options& options)
                 options.BudgetMs == 1000 ? "<=1s" : "<=budget", "median", "p95", "peakMB", "clear/dead/unknown",
                 "goal", "result");
     int64_t wrong = 0;
+    int64_t deadChecked = 0;
     const auto began = std::chrono::steady_clock::now();
     const SolverBudget budget{0, int64_t{options.BudgetMs} * 1000};
     for (int32_t colours = options.FirstColours; colours <= options.LastColours; ++colours) {
@@ -257,15 +281,16 @@ int Figures(const Options& options)
                                                                      : options.DealsFor(colours, DefaultCount(colours, false));
             const auto all = RunAll(count, options.Jobs,
                                     [&](int32_t i) { return SolveOne(Board(colours, i, afterMoves), budget); });
-            PrintRow(afterMoves ? "positions" : "deals", colours, all, options.BudgetMs, wrong);
+            PrintRow(afterMoves ? "positions" : "deals", colours, all, options.BudgetMs, wrong, deadChecked);
         }
     }
     if (options.SmallBoards > 0)
         CheckSmallBoards(options.SmallBoards, wrong);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("  wrong answers: %lld (every clearing sequence replayed; dead checked on the small boards)\n",
-                static_cast<long long>(wrong));
+    std::printf("  wrong answers: %lld (every clearing sequence replayed; every dead verdict on the small boards, and "
+                "the %lld above on boards of at most %d blocks, checked by the exhaustive search)\n",
+                static_cast<long long>(wrong), static_cast<long long>(deadChecked), CheckedDeadBlocks);
     std::printf("  peak RSS of this process: %.1f MB; %.0f s in all\n", PeakRssMb(), seconds);
     return wrong == 0 ? 0 : 1;
 }
