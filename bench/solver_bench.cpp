@@ -262,11 +262,19 @@ void CheckSmallBoards(int32_t perKind, int64_t& wrong)
                 perKind, boards, dead, disagree);
 }
 
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five;
+    in >> one >> five;
+    return one + " " + five;
+}
+
 int Figures(const Options& options)
 {
-    std::printf("BoxesSolver: one core, a budget of %d ms a board; deals by DealBlockBoard (seed 1000003 x colours + i),"
-                " positions after %d random moves (seed + 500000)\n",
-                options.BudgetMs, RandomMoves);
+    std::printf("BoxesSolver: one core, a budget of %d ms (wall clock) a board; deals by DealBlockBoard (seed "
+                "1000003 x colours + i), positions after %d random moves (seed + 500000); load average %s\n",
+                options.BudgetMs, RandomMoves, LoadAverage().c_str());
     std::printf("  %s  %-9s %5s  %7s  %7s  %7s  %7s  %6s  %-19s  %-17s %s\n", "c", "boards", "n", "<=100ms",
                 options.BudgetMs == 1000 ? "<=1s" : "<=budget", "median", "p95", "peakMB", "clear/dead/unknown",
                 "goal", "result");
@@ -291,7 +299,8 @@ int Figures(const Options& options)
     std::printf("  wrong answers: %lld (every clearing sequence replayed; every dead verdict on the small boards, and "
                 "the %lld above on boards of at most %d blocks, checked by the exhaustive search)\n",
                 static_cast<long long>(wrong), static_cast<long long>(deadChecked), CheckedDeadBlocks);
-    std::printf("  peak RSS of this process: %.1f MB; %.0f s in all\n", PeakRssMb(), seconds);
+    std::printf("  peak RSS of this process: %.1f MB; %.0f s in all; load average %s\n", PeakRssMb(), seconds,
+                LoadAverage().c_str());
     return wrong == 0 ? 0 : 1;
 }
 
