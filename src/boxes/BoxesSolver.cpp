@@ -423,7 +423,11 @@ public:
         FirstEntries = first / BucketSize * BucketSize;
         MaxEntries = FirstEntries << doublings;
     }
-    ~DeadTable() { FreePages(Slots, Bytes()); }
+    ~DeadTable()
+    {
+        FreePages(Slots, SlotBytes());
+        FreePages(Spare, SpareBytes);
+    }
     DeadTable(const DeadTable&) = delete;
     DeadTable& operator=(const DeadTable&) = delete;
 
@@ -450,16 +454,19 @@ public:
 
     void Clear()
     {
-        FreePages(Slots, Bytes());
-        Slots = nullptr;
+        FreePages(Slots, SlotBytes());
+        FreePages(Spare, SpareBytes);
+        Slots = Spare = nullptr;
         Capacity = Used = 0;
     }
 
-    size_t Bytes() const { return Capacity * sizeof(Entry); }
+    size_t Bytes() const { return SlotBytes() + (Spare != nullptr ? SpareBytes : 0); }
     // The most bytes held at once (the old and the new table while growing).
     size_t PeakBytes = 0;
 
 private:
+    size_t SlotBytes() const { return Capacity * sizeof(Entry); }
+
     static size_t BucketOf(uint64_t hash, size_t capacity)
     {
         return static_cast<size_t>(((hash & 0xFFFFFFFFu) * (capacity / BucketSize)) >> 32) * BucketSize;
@@ -486,6 +493,8 @@ private:
 
     void Grow(const std::atomic<bool>* cancel)
     {
+        FreePages(Spare, SpareBytes);
+        Spare = nullptr;
         const size_t capacity = Capacity == 0 ? FirstEntries : Capacity * 2;
         // Fresh pages cost nothing until an entry lands in them.
         auto* slots = static_cast<Entry*>(AllocatePages(capacity * sizeof(Entry)));
@@ -495,9 +504,15 @@ private:
         }
         const size_t used = Used;
         Used = 0;
+        // Each entry may land on a fresh page (a fault that zeroes it): the
+        // flag is read often enough that a cancel waits a fraction of a millisecond.
         for (size_t i = 0; i < Capacity; ++i) {
-            if ((i & 4095) == 0 && cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-                FreePages(slots, capacity * sizeof(Entry)); // the old table stays: it is only a cache of proofs
+            if ((i & 63) == 0 && cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                // The old table stays (it is only a cache of proofs); the new
+                // one is given back later, not while the caller waits.
+                Spare = slots;
+                SpareBytes = capacity * sizeof(Entry);
+                PeakBytes = std::max(PeakBytes, Bytes());
                 Used = used;
                 return;
             }
@@ -506,7 +521,7 @@ private:
                 Put(slots, capacity, e.Board, HashOf(e.Board), e.Work);
         }
         PeakBytes = std::max(PeakBytes, (Capacity + capacity) * sizeof(Entry));
-        FreePages(Slots, Bytes());
+        FreePages(Slots, SlotBytes());
         Slots = slots;
         Capacity = capacity;
     }
@@ -514,6 +529,8 @@ private:
     Entry* Slots = nullptr;
     size_t Capacity = 0;
     size_t Used = 0;
+    Entry* Spare = nullptr; // a bigger table left half-filled by a cancel
+    size_t SpareBytes = 0;
     size_t FirstEntries = 0;
     size_t MaxEntries = 0;
 };

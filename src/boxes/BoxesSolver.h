@@ -54,7 +54,7 @@ public:
     // Settles the board within the budget, or gives Unknown. The board must
     // be settled (no block above a gap, no empty column left of a block) with
     // colours in 1..9; any other board gives Unknown at once. `cancel`, when
-    // set by another thread, ends the search within a few microseconds.
+    // set by another thread, ends the search within a millisecond.
     // Positions proven dead are kept for later calls until Reset.
     SolverResult Solve(const BlockBoardCells& board, SolverBudget budget = {},
                        const std::atomic<bool>* cancel = nullptr);
@@ -66,9 +66,8 @@ public:
     // The most memory in use at any time since construction.
     size_t PeakMemory() const;
 
-    class Search;
-
 private:
+    class Search;
     std::unique_ptr<Search> Impl;
 };
 
