@@ -338,9 +338,12 @@ int Table(const Options& options)
                       100.0 * clear / n, 100.0 * dead / n, 100.0 * (deals - clear - dead) / n, Quantile(nodes, 0.5),
                       Quantile(nodes, 0.95));
         rows << line;
-        if (deals < 10000)
+        if (deals < 10000) {
+            char hours[32];
+            std::snprintf(hours, sizeof hours, "%.1f", cpu / n * 10000 / 3600);
             fewer << (fewer.tellp() == 0 ? "" : "; ") << colours << " colours: " << deals << " deals (10,000 would take "
-                  << std::lround(cpu / n * 10000 / 3600) << " hours of CPU)";
+                  << hours << " hours of CPU)";
+        }
         std::fprintf(stderr, "%s  (%.0f s of CPU)\n", line, cpu);
     }
     const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 60;
@@ -363,7 +366,8 @@ int Table(const Options& options)
         << "|---|---|---|---|---|---|---|\n"
         << rows.str() << "\n";
     if (fewer.tellp() != 0)
-        out << "Fewer deals where each unsettled one takes the whole budget: " << fewer.str() << ".\n\n";
+        out << "Fewer deals where each unsettled one takes the whole budget, so that the table is made in about an "
+            << "hour and a half on two shared cores: " << fewer.str() << ".\n\n";
     out << "Wrong answers: " << wrong << " (every clearing sequence replayed).\n";
     return wrong == 0 ? 0 : 1;
 }
