@@ -15,6 +15,7 @@
 #include "boxes/BoxesSolver.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
