@@ -3,7 +3,9 @@
 // Windows (or Wine) to show its first frame. Built twice: with
 // TIVARO_FLOOR_EDIT it is TivaroBoxes' window and also shows the
 // instructions in an EDIT in the font TivaroBoxes picks for them, focused
-// as the game focuses it; without, it is TivaroSnake's bare window.
+// as the game focuses it; without, it is TivaroSnake's window, which loads
+// the common controls and sets up a tooltip over its start button as the
+// game does.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -76,8 +78,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 #ifdef TIVARO_FLOOR_EDIT
     // The EDIT of the common controls the manifest names, as the game's.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+#else
+    // The classes the game loads at start.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
 #endif
+    InitCommonControlsEx(&controls);
     HDC screen = GetDC(nullptr);
     Dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
@@ -110,6 +115,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, ShellFace());
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SetWindowTextW(edit, L"游戏说明：消除所有的方块\r\n才算挑战成功，快快努力吧\r\n。");
+#else
+    // The game's tooltip window, with the start button's tip (here a place
+    // on the window, where the button is in the game).
+    HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, instance,
+                                nullptr);
+    SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, Scaled(600));
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = window;
+    tool.uId = 1;
+    tool.rect = {Scaled(165), Scaled(13), Scaled(193), Scaled(41)};
+    tool.lpszText = const_cast<wchar_t*>(L"开始游戏");
+    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 #endif
     ShowWindow(window, showCommand);
     UpdateWindow(window);

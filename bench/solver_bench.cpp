@@ -1,0 +1,425 @@
+// How fast BoxesSolver settles boards, and how often random deals can be
+// cleared. Every answer is checked: a clearing sequence by replaying it
+// through BoxesGame, "dead" on small boards against a plain exhaustive search.
+//
+//   solver_bench                  the figures for bench/run (a few minutes)
+//   solver_bench [--deals N] [--positions N] [--budget-ms B] [--colours 2-9] [--small N] [--jobs J]
+//   solver_bench --table docs/solvability.md [--deals N[,N...]] [--nodes N] [--colours 2-9] [--jobs J]
+//
+// --deals takes one count, or one per colour count from the first.
+//
+// Boards are dealt by BoxesGame's own DealBlockBoard from a seeded source
+// (ScriptedRandom's engine, seed given below); "positions" are such deals
+// after 20 moves, each a group chosen at random among those of two or more.
+#include "ExhaustiveClearing.h"
+#include "boxes/BoxesSolver.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iomanip>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+using namespace tivaro;
+
+namespace {
+
+constexpr int32_t RandomMoves = 20;
+
+uint32_t SeedOf(int32_t colours, int32_t index, bool afterMoves)
+{
+    return static_cast<uint32_t>(1000003 * colours + (afterMoves ? 500000 : 0) + index);
+}
+
+// A seeded deal, then (for a position) random moves.
+BlockBoardCells Board(int32_t colours, int32_t index, bool afterMoves)
+{
+    ScriptedRandom random({}, SeedOf(colours, index, afterMoves));
+    random.RecordBounds = false;
+    BoxesGame game(random);
+    game.ColourCount = colours;
+    game.DealBlockBoard();
+    for (int32_t move = 0; afterMoves && move < RandomMoves; ++move) {
+        std::vector<CellPos> groups;
+        std::array<std::array<bool, BoxesGame::Rows + 1>, BoxesGame::Cols + 1> seen{};
+        for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+            for (int32_t r = 1; r <= BoxesGame::Rows; ++r) {
+                if (seen[c][r] || game.BlockBoard[c][r] == 0)
+                    continue;
+                const int32_t size = game.FindGroup({c, r});
+                for (int32_t i = 1; i <= size; ++i)
+                    seen[game.GroupCells[i].Col][game.GroupCells[i].Row] = true;
+                if (size >= 2)
+                    groups.push_back({c, r});
+            }
+        if (groups.empty())
+            break;
+        game.FindGroup(groups[random.Uniform(static_cast<int32_t>(groups.size()))]);
+        game.RemoveGroup();
+    }
+    return game.BlockBoard;
+}
+
+// Dead verdicts on boards up to this many blocks are checked by the
+// exhaustive search too (larger ones would take it too long).
+constexpr int32_t CheckedDeadBlocks = 40;
+
+int32_t Blocks(const BlockBoardCells& board)
+{
+    int32_t blocks = 0;
+    for (const auto& column : board)
+        for (const int32_t v : column)
+            blocks += v != 0;
+    return blocks;
+}
+
+struct Outcome {
+    SolverVerdict Verdict = SolverVerdict::Unknown;
+    double Ms = 0;
+    double CpuSeconds = 0; // of the thread that solved it
+    int64_t Nodes = 0;
+    size_t PeakBytes = 0;
+    bool Wrong = false;
+    bool DeadChecked = false; // by the exhaustive search
+};
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+Outcome SolveOne(const BlockBoardCells& board, SolverBudget budget)
+{
+    BoxesSolver solver;
+    const double cpu = ThreadCpuSeconds();
+    const SolverResult r = solver.Solve(board, budget);
+    Outcome o{r.Verdict, static_cast<double>(r.Microseconds) / 1000.0, ThreadCpuSeconds() - cpu, r.Nodes,
+              solver.PeakMemory(), false};
+    if (r.Verdict == SolverVerdict::Clearable)
+        o.Wrong = !ReplayClears(board, r.Presses);
+    if (r.Verdict == SolverVerdict::Dead && Blocks(board) <= CheckedDeadBlocks) {
+        testing::ExhaustiveClearing exhaustive;
+        o.Wrong = exhaustive.Clearable(board);
+        o.DeadChecked = true;
+    }
+    return o;
+}
+
+double Quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1)];
+}
+
+double PeakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Runs `count` jobs on `jobs` threads; results in index order.
+template <typename F>
+std::vector<Outcome> RunAll(int32_t count, int32_t jobs, F solve)
+{
+    std::vector<Outcome> out(static_cast<size_t>(count));
+    std::atomic<int32_t> next{0};
+    auto work = [&]() {
+        for (int32_t i; (i = next++) < count;)
+            out[i] = solve(i);
+    };
+    std::vector<std::thread> threads;
+    for (int32_t j = 1; j < jobs; ++j)
+        threads.emplace_back(work);
+    work();
+    for (auto& t : threads)
+        t.join();
+    return out;
+}
+
+struct Options {
+    int32_t FirstColours = 2, LastColours = 9;
+    std::vector<int32_t> Deals; // one count for all colour counts, or one for each from the first
+    int32_t Positions = -1;     // -1: the default for the colour count
+
+    // Deals for a colour count: `fallback` when none were given.
+    int32_t DealsFor(int32_t colours, int32_t fallback) const
+    {
+        if (Deals.empty())
+            return fallback;
+        return Deals[std::min<size_t>(static_cast<size_t>(colours - FirstColours), Deals.size() - 1)];
+    }
+    int32_t BudgetMs = 1000;
+    int64_t Nodes = 1000000;
+    int32_t Jobs = 1;
+    int32_t SmallBoards = 100;
+    std::string Table;
+};
+
+// ---- The figures for bench/run ----
+
+// Up to 5 colours most boards settle in milliseconds, so many; from 6 colours
+// many run the whole budget.
+int32_t DefaultCount(int32_t colours, bool afterMoves)
+{
+    return colours <= 5 ? (afterMoves ? 300 : 1000) : 40;
+}
+
+void PrintRow(const char* kind, int32_t colours, const std::vector<Outcome>& all, int32_t budgetMs, int64_t& wrong,
+              int64_t& deadChecked)
+{
+    if (all.empty())
+        return;
+    int32_t clear = 0, dead = 0, in100 = 0, inBudget = 0;
+    std::vector<double> ms;
+    size_t peak = 0;
+    for (const Outcome& o : all) {
+        clear += o.Verdict == SolverVerdict::Clearable;
+        dead += o.Verdict == SolverVerdict::Dead;
+        const bool settled = o.Verdict != SolverVerdict::Unknown;
+        in100 += settled && o.Ms <= 100;
+        inBudget += settled && o.Ms <= budgetMs;
+        ms.push_back(settled ? o.Ms : INFINITY); // unsettled: beyond the budget
+        peak = std::max(peak, o.PeakBytes);
+        wrong += o.Wrong;
+        deadChecked += o.DeadChecked;
+    }
+    const double n = static_cast<double>(all.size());
+    auto share = [&](int32_t k) { return 100.0 * k / n; };
+    auto time = [&](double q) {
+        const double t = Quantile(ms, q);
+        char text[32];
+        if (std::isinf(t))
+            std::snprintf(text, sizeof text, ">%d", budgetMs);
+        else
+            std::snprintf(text, sizeof text, "%.1f", t);
+        return std::string(text);
+    };
+    // Goals: 2-5 colours within 100 ms (deals 99.9 %, positions 99 %); 6 and 7 within 1 s.
+    std::string goal = "(report)", verdict;
+    const bool deals = std::strcmp(kind, "deals") == 0;
+    if (colours <= 5) {
+        const double want = deals ? 99.9 : 99.0;
+        goal = (deals ? ">=99.9% in 100ms" : ">=99% in 100ms");
+        verdict = share(in100) >= want ? "PASS" : "MISS";
+    } else if (colours <= 7 && budgetMs >= 1000) {
+        const double want = colours == 6 ? 95.0 : 60.0;
+        goal = colours == 6 ? ">=95% in 1s" : ">=60% in 1s";
+        verdict = share(inBudget) >= want ? "PASS" : "MISS";
+    }
+    std::printf("  %d  %-9s %5zu  %6.1f%%  %6.1f%%  %7s  %7s  %6.1f  %5.1f/%5.1f/%5.1f%%  %-17s %s\n", colours, kind,
+                all.size(), share(in100), share(inBudget), time(0.5).c_str(), time(0.95).c_str(),
+                static_cast<double>(peak) / (1 << 20), share(clear), share(dead),
+                share(static_cast<int32_t>(all.size()) - clear - dead), goal.c_str(), verdict.c_str());
+    std::fflush(stdout);
+}
+
+// Small boards in the bottom-left corner (the rest empty behaves exactly as a
+// board of that size): the solver's verdict against the exhaustive search.
+void CheckSmallBoards(int32_t perKind, int64_t& wrong)
+{
+    struct Kind {
+        int32_t Cols, Rows, Colours;
+    };
+    int32_t boards = 0, dead = 0, disagree = 0;
+    for (const Kind kind : {Kind{4, 5, 3}, Kind{4, 5, 4}, Kind{5, 6, 3}, Kind{5, 6, 4}}) {
+        ScriptedRandom random({}, static_cast<uint32_t>(kind.Cols * 100 + kind.Rows * 10 + kind.Colours));
+        random.RecordBounds = false;
+        for (int32_t i = 0; i < perKind; ++i) {
+            BlockBoardCells board{};
+            for (int32_t c = 1; c <= kind.Cols; ++c)
+                for (int32_t r = BoxesGame::Rows - kind.Rows + 1; r <= BoxesGame::Rows; ++r)
+                    board[c][r] = random.Uniform(kind.Colours) + 1;
+            BoxesSolver solver;
+            const SolverResult r = solver.Solve(board);
+            testing::ExhaustiveClearing exhaustive;
+            const bool clearable = exhaustive.Clearable(board);
+            ++boards;
+            dead += !clearable;
+            const bool agrees = r.Verdict == SolverVerdict::Clearable ? clearable && ReplayClears(board, r.Presses)
+                                                                       : r.Verdict == SolverVerdict::Dead && !clearable;
+            disagree += !agrees;
+        }
+    }
+    wrong += disagree;
+    std::printf("  small boards (4x5 and 5x6, 3 and 4 colours, %d of each): %d boards, %d dead by the exhaustive "
+                "search, %d verdicts that differ from it\n",
+                perKind, boards, dead, disagree);
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five;
+    in >> one >> five;
+    return one + " " + five;
+}
+
+int Figures(const Options& options)
+{
+    std::printf("BoxesSolver: one core, a budget of %d ms (wall clock) a board; deals by DealBlockBoard (seed "
+                "1000003 x colours + i), positions after %d random moves (seed + 500000); load average %s\n",
+                options.BudgetMs, RandomMoves, LoadAverage().c_str());
+    std::printf("  %s  %-9s %5s  %7s  %7s  %7s  %7s  %6s  %-19s  %-17s %s\n", "c", "boards", "n", "<=100ms",
+                options.BudgetMs == 1000 ? "<=1s" : "<=budget", "median", "p95", "peakMB", "clear/dead/unknown",
+                "goal", "result");
+    int64_t wrong = 0;
+    int64_t deadChecked = 0;
+    const auto began = std::chrono::steady_clock::now();
+    const SolverBudget budget{0, int64_t{options.BudgetMs} * 1000};
+    for (int32_t colours = options.FirstColours; colours <= options.LastColours; ++colours) {
+        for (const bool afterMoves : {false, true}) {
+            const int32_t count = afterMoves && options.Positions >= 0 ? options.Positions
+                                  : afterMoves                       ? DefaultCount(colours, true)
+                                                                     : options.DealsFor(colours, DefaultCount(colours, false));
+            const auto all = RunAll(count, options.Jobs,
+                                    [&](int32_t i) { return SolveOne(Board(colours, i, afterMoves), budget); });
+            PrintRow(afterMoves ? "positions" : "deals", colours, all, options.BudgetMs, wrong, deadChecked);
+        }
+    }
+    if (options.SmallBoards > 0)
+        CheckSmallBoards(options.SmallBoards, wrong);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("  wrong answers: %lld (every clearing sequence replayed; every dead verdict on the small boards, and "
+                "the %lld above on boards of at most %d blocks, checked by the exhaustive search)\n",
+                static_cast<long long>(wrong), static_cast<long long>(deadChecked), CheckedDeadBlocks);
+    std::printf("  peak RSS of this process: %.1f MB; %.0f s in all; load average %s\n", PeakRssMb(), seconds,
+                LoadAverage().c_str());
+    return wrong == 0 ? 0 : 1;
+}
+
+// ---- The table of docs/solvability.md ----
+
+int Table(const Options& options)
+{
+    std::ostringstream rows, counts, fewer;
+    int64_t wrong = 0;
+    double cpuSeconds = 0;
+    int64_t allNodes = 0;
+    const auto began = std::chrono::steady_clock::now();
+    for (int32_t colours = options.FirstColours; colours <= options.LastColours; ++colours) {
+        const int32_t deals = options.DealsFor(colours, 10000);
+        counts << (colours == options.FirstColours ? "" : ",") << deals;
+        const auto all = RunAll(deals, options.Jobs, [&](int32_t i) {
+            return SolveOne(Board(colours, i, false), SolverBudget{options.Nodes, 0});
+        });
+        int32_t clear = 0, dead = 0;
+        double cpu = 0;
+        std::vector<double> nodes;
+        for (const Outcome& o : all) {
+            clear += o.Verdict == SolverVerdict::Clearable;
+            dead += o.Verdict == SolverVerdict::Dead;
+            wrong += o.Wrong;
+            cpu += o.CpuSeconds;
+            allNodes += o.Nodes;
+            if (o.Verdict != SolverVerdict::Unknown)
+                nodes.push_back(static_cast<double>(o.Nodes));
+        }
+        cpuSeconds += cpu;
+        const double n = std::max(deals, 1);
+        char line[256];
+        std::snprintf(line, sizeof line, "| %d | %d | %.2f %% | %.2f %% | %.2f %% | %.0f | %.0f |\n", colours, deals,
+                      100.0 * clear / n, 100.0 * dead / n, 100.0 * (deals - clear - dead) / n, Quantile(nodes, 0.5),
+                      Quantile(nodes, 0.95));
+        rows << line;
+        if (deals < 10000) {
+            char hours[32];
+            std::snprintf(hours, sizeof hours, "%.1f", cpu / n * 10000 / 3600);
+            fewer << (fewer.tellp() == 0 ? "" : "; ") << colours << " colours: " << deals << " deals (10,000 would take "
+                  << hours << " hours of CPU)";
+        }
+        std::fprintf(stderr, "%s  (%.0f s of CPU)\n", line, cpu);
+    }
+    const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 60;
+    const double rate = cpuSeconds > 0 ? static_cast<double>(allNodes) / cpuSeconds : 0;
+    std::ofstream out(options.Table);
+    out << "# How often a random TivaroBoxes deal can be cleared\n\n"
+        << "Generated by `solver_bench --table " << options.Table << " --deals " << counts.str() << " --nodes "
+        << options.Nodes << " --colours " << options.FirstColours << "-" << options.LastColours << " --jobs "
+        << options.Jobs << "` (`bench/solver_bench.cpp`; " << std::lround(minutes) << " minutes here). The figures "
+        << "depend only on the program, not on the machine, its load or the number of threads.\n\n"
+        << "Each deal is dealt by the game's own `DealBlockBoard`, from `ScriptedRandom`'s engine seeded with "
+        << "1000003 x colours + i for deal i = 0, 1, 2, .... `BoxesSolver` then has a budget of " << options.Nodes
+        << " positions a deal (about " << std::fixed << std::setprecision(1)
+        << (rate > 0 ? static_cast<double>(options.Nodes) / rate : 0.0) << " s on one core of the machine that made this table, at the " << std::lround(rate / 1000)
+        << " thousand positions a second it measured): *clearable* means the solver found a sequence of presses "
+        << "that empties the board and replayed it through the game's own rules; *dead* means it proved that no "
+        << "sequence exists; *unknown* means the budget ran out first. The last two columns are the positions the "
+        << "solver needed for the deals it settled.\n\n"
+        << "| colours | deals | clearable | dead | unknown | positions, median | positions, p95 |\n"
+        << "|---|---|---|---|---|---|---|\n"
+        << rows.str() << "\n";
+    if (fewer.tellp() != 0)
+        out << "Fewer deals where each unsettled one takes the whole budget, so that the table is made in about an "
+            << "hour and a half on two shared cores: " << fewer.str() << ".\n\n";
+    out << "Wrong answers: " << wrong << " (every clearing sequence replayed).\n";
+    return wrong == 0 ? 0 : 1;
+}
+
+bool ParseRange(const char* text, int32_t& first, int32_t& last)
+{
+    return std::sscanf(text, "%d-%d", &first, &last) == 2 ||
+           (std::sscanf(text, "%d", &first) == 1 && (last = first, true));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = value != nullptr;
+        if (arg == "--deals" && ok) {
+            std::istringstream list(value);
+            std::string item;
+            while (std::getline(list, item, ','))
+                options.Deals.push_back(std::max(0, std::atoi(item.c_str())));
+            ok = !options.Deals.empty();
+        }
+        else if (arg == "--positions" && ok)
+            options.Positions = std::atoi(value);
+        else if (arg == "--budget-ms" && ok)
+            options.BudgetMs = std::max(1, std::atoi(value));
+        else if (arg == "--nodes" && ok)
+            options.Nodes = std::max<int64_t>(1, std::atoll(value));
+        else if (arg == "--jobs" && ok)
+            options.Jobs = std::max(1, std::atoi(value));
+        else if (arg == "--small" && ok)
+            options.SmallBoards = std::max(0, std::atoi(value));
+        else if (arg == "--table" && ok)
+            options.Table = value;
+        else if (arg == "--colours" && ok)
+            ok = ParseRange(value, options.FirstColours, options.LastColours) && options.FirstColours >= 1 &&
+                 options.LastColours <= MaxColours && options.FirstColours <= options.LastColours;
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr,
+                         "usage: %s [--deals N[,N...]] [--positions N] [--budget-ms MS] [--colours A-B] [--small N] "
+                         "[--jobs J]\n       %s --table FILE.md [--deals N[,N...]] [--nodes N] [--colours A-B] [--jobs J]\n",
+                         argv[0], argv[0]);
+            return 2;
+        }
+        ++i;
+    }
+    return options.Table.empty() ? Figures(options) : Table(options);
+}

@@ -1,0 +1,232 @@
+#include "BoxesHintSearch.h"
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+// mingw-w64's g++ with win32 threads has no std::thread or std::mutex: the
+// worker, its lock and its wake-up come from Windows itself there.
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <process.h>
+#include <windows.h>
+#else
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#endif
+
+namespace tivaro {
+
+namespace {
+
+// A lock with one condition to wait for while holding it.
+#ifdef _WIN32
+class Guard {
+public:
+    void Lock() { AcquireSRWLockExclusive(&Srw); }
+    void Unlock() { ReleaseSRWLockExclusive(&Srw); }
+    void Wait() { SleepConditionVariableSRW(&Changed, &Srw, INFINITE, 0); }
+    void Wake() { WakeConditionVariable(&Changed); }
+
+private:
+    SRWLOCK Srw = SRWLOCK_INIT;
+    CONDITION_VARIABLE Changed = CONDITION_VARIABLE_INIT;
+};
+#else
+class Guard {
+public:
+    void Lock() { Mutex.lock(); }
+    void Unlock() { Mutex.unlock(); }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> held(Mutex, std::adopt_lock);
+        Changed.wait(held);
+        held.release();
+    }
+    void Wake() { Changed.notify_one(); }
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+};
+#endif
+
+class Locked {
+public:
+    explicit Locked(Guard& guard) : Held(guard) { Held.Lock(); }
+    ~Locked() { Held.Unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    Guard& Held;
+};
+
+} // namespace
+
+struct BoxesHintSearch::Worker {
+    Worker(SolverBudget budget, size_t memoryLimit) : Budget(budget), Solver(memoryLimit) {}
+
+    void Run()
+    {
+        for (;;) {
+            BlockBoardCells board;
+            uint64_t generation = 0;
+            bool release = false;
+            {
+                Locked locked(Lock);
+                while (!Pending && !Release && !Quit)
+                    Lock.Wait();
+                if (Quit)
+                    return;
+                release = Release;
+                Release = false;
+                if (!release) {
+                    board = Board;
+                    generation = Generation;
+                    Pending = false;
+                    // Under the lock: a Start after this line cancels this search.
+                    Cancel.store(false);
+                }
+            }
+            if (release) {
+                Solver.Reset();
+                continue;
+            }
+            Hint hint{HintStatus::Unknown, std::nullopt};
+            try {
+                const SolverResult result = Solver.Solve(board, Budget, &Cancel);
+                if (result.Verdict == SolverVerdict::Dead)
+                    hint.Status = HintStatus::Dead;
+                if (result.Verdict == SolverVerdict::Clearable) {
+                    hint.Status = HintStatus::Clearable;
+                    if (!result.Presses.empty())
+                        hint.Press = result.Presses.front();
+                }
+            } catch (const std::bad_alloc&) {
+                Solver.Reset(); // Unknown: no memory to search with
+            }
+            Locked locked(Lock);
+            if (generation == Generation && !Pending) {
+                Result = hint;
+                ResultGeneration = generation;
+            }
+        }
+    }
+
+    const SolverBudget Budget;
+    BoxesSolver Solver; // the worker's alone
+
+    mutable Guard Lock;
+    std::atomic<bool> Cancel{false};
+    // Under Lock:
+    BlockBoardCells Board{};
+    uint64_t Generation = 0; // of the board last started; a Stop counts too
+    bool Pending = false;    // Board waits for the worker
+    bool Release = false;    // free the solver's memory
+    bool Quit = false;
+    bool Started = false; // Generation names a board (not a Stop)
+    Hint Result;
+    uint64_t ResultGeneration = 0;
+
+#ifdef _WIN32
+    HANDLE Thread = nullptr;
+    static unsigned __stdcall Entry(void* self)
+    {
+        static_cast<Worker*>(self)->Run();
+        return 0;
+    }
+    bool Running() const { return Thread != nullptr; }
+    void Launch()
+    {
+        // _beginthreadex, not CreateThread: the worker uses the C run-time.
+        Thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Entry, this, 0, nullptr));
+    }
+    void Join()
+    {
+        WaitForSingleObject(Thread, INFINITE);
+        CloseHandle(Thread);
+        Thread = nullptr;
+    }
+#else
+    std::thread Thread;
+    bool Running() const { return Thread.joinable(); }
+    void Launch()
+    {
+        try {
+            Thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    void Join() { Thread.join(); }
+#endif
+};
+
+BoxesHintSearch::BoxesHintSearch(SolverBudget budget, size_t memoryLimit)
+    : Impl(std::make_unique<Worker>(budget, memoryLimit))
+{
+}
+
+BoxesHintSearch::~BoxesHintSearch()
+{
+    {
+        Locked locked(Impl->Lock);
+        Impl->Quit = true;
+        Impl->Cancel.store(true);
+    }
+    Impl->Lock.Wake();
+    if (Impl->Running())
+        Impl->Join();
+}
+
+void BoxesHintSearch::Start(const BlockBoardCells& board)
+{
+    {
+        Locked locked(Impl->Lock);
+        Impl->Board = board;
+        ++Impl->Generation;
+        Impl->Pending = true;
+        Impl->Started = true;
+        Impl->Cancel.store(true);
+    }
+    Impl->Lock.Wake();
+    if (!Impl->Running())
+        Impl->Launch();
+    if (!Impl->Running()) { // no thread to be had: no hint either
+        Locked locked(Impl->Lock);
+        Impl->Result = {HintStatus::Unknown, std::nullopt};
+        Impl->ResultGeneration = Impl->Generation;
+    }
+}
+
+void BoxesHintSearch::Stop()
+{
+    {
+        Locked locked(Impl->Lock);
+        ++Impl->Generation;
+        Impl->Pending = false;
+        Impl->Started = false;
+        Impl->Release = true;
+        Impl->Cancel.store(true);
+    }
+    Impl->Lock.Wake();
+}
+
+Hint BoxesHintSearch::Poll() const
+{
+    Locked locked(Impl->Lock);
+    if (!Impl->Started)
+        return {};
+    if (Impl->ResultGeneration != Impl->Generation)
+        return {HintStatus::Searching, std::nullopt};
+    return Impl->Result;
+}
+
+} // namespace tivaro

@@ -1,0 +1,51 @@
+#pragma once
+// A hint ready when the player asks for it: BoxesSolver run on a worker
+// thread, on a copy of the board, while the player thinks. No toolkit and no
+// callbacks: the game polls. Calls come from one thread (the game's).
+#include "boxes/BoxesSolver.h"
+
+#include <memory>
+#include <optional>
+
+namespace tivaro {
+
+enum class HintStatus {
+    Idle,      // no search: none started yet, or stopped
+    Searching, // the board last started is still being searched
+    Clearable, // it can be cleared; Press is a cell of the first group to press
+    Dead,      // proven: no sequence of presses clears it
+    Unknown,   // the search's budget ran out first
+};
+
+struct Hint {
+    HintStatus Status = HintStatus::Idle;
+    std::optional<CellPos> Press; // Clearable, on a board that holds blocks
+};
+
+class BoxesHintSearch {
+public:
+    // What one board may cost before it is given up as Unknown.
+    static constexpr SolverBudget DefaultBudget{0, 10'000'000};
+
+    explicit BoxesHintSearch(SolverBudget budget = DefaultBudget,
+                             size_t memoryLimit = BoxesSolver::DefaultMemoryLimit);
+    // Cancels any search and joins the worker: returns within a millisecond.
+    ~BoxesHintSearch();
+    BoxesHintSearch(const BoxesHintSearch&) = delete;
+    BoxesHintSearch& operator=(const BoxesHintSearch&) = delete;
+
+    // Cancels the search before it and searches a copy of `board` (after a
+    // deal or a move). Never waits for the worker, which starts at the first call.
+    void Start(const BlockBoardCells& board);
+    // Cancels the search, if any, and frees the solver's memory (the game is
+    // over); Poll then gives Idle until the next Start.
+    void Stop();
+    // The result for the board last started (Searching until it is settled).
+    Hint Poll() const;
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> Impl;
+};
+
+} // namespace tivaro
