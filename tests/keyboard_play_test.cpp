@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace tivaro;
 using namespace tivaro::testing;
@@ -76,6 +78,21 @@ struct Boxes {
 };
 
 const std::vector<std::string> Rich = {"1122334455", "1223344556", "6677889912", "1213141516"};
+
+// H until the search has settled the board on show (each press while it
+// searches says so); what a screen reader heard from the last one.
+Calls AskForHint(Boxes& boxes)
+{
+    for (int tries = 0; tries < 2000; ++tries) {
+        boxes.Forget();
+        EXPECT_TRUE(boxes.Press(vk::H));
+        if (boxes.View.Messages != Calls{std::string(texts::HintSearching)})
+            return boxes.View.Heard;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the search never settled";
+    return {};
+}
 
 } // namespace
 
@@ -361,4 +378,44 @@ TEST(KeyboardPlay, ADealTellsItsColoursAndBlocksAndAfterTheEndAKeyTellsHowToStar
         EXPECT_EQ(boxes.View.Heard, Calls{"say 游戏已结束，按 F2 开始新游戏"});
         EXPECT_TRUE(boxes.View.Calls.empty());
     }
+}
+
+TEST(KeyboardPlay, HShowsWhereAClearingSequenceStartsAndFollowingItWins)
+{
+    Boxes boxes;
+    EXPECT_FALSE(boxes.Press(vk::H)) << "before a deal the panel keeps its keys";
+    // Pressing the 1s first loses; the 2s first, then the 1s that meet, wins.
+    boxes.Show({"12211"});
+    const Calls heard = AskForHint(boxes);
+    ASSERT_TRUE(boxes.Play.KeyCursor());
+    const CellPos first = *boxes.Play.KeyCursor();
+    EXPECT_TRUE(first == (CellPos{2, 16}) || first == (CellPos{3, 16})) << first.Col;
+    EXPECT_EQ(heard, (Calls{"focus " + std::to_string(first.Col) + ",16",
+                            "say " + boxes.Play.CellName(first) + "，提示"}));
+    EXPECT_TRUE(boxes.View.Messages.empty());
+    EXPECT_EQ(boxes.Drawn(), boxes.Expected()) << "the cursor shows as for the arrow keys";
+
+    boxes.Press(vk::Space);
+    AskForHint(boxes);
+    ASSERT_TRUE(boxes.Play.KeyCursor());
+    EXPECT_EQ(boxes.Play.Game.At(*boxes.Play.KeyCursor()), 1);
+    boxes.Forget();
+    boxes.Press(vk::Space);
+    EXPECT_EQ(boxes.View.Messages, Calls{std::string(texts::Won)});
+
+    boxes.Forget();
+    EXPECT_FALSE(boxes.Press(vk::H)) << "after the end";
+    EXPECT_TRUE(boxes.View.Calls.empty());
+    EXPECT_TRUE(boxes.View.Messages.empty());
+}
+
+TEST(KeyboardPlay, HOnABoardThatCannotBeClearedSaysSoAndMovesNothing)
+{
+    Boxes boxes;
+    boxes.Show({"3", "11", "23"}); // one red block: never cleared, though the yellow pair goes
+    const auto shown = boxes.Drawn();
+    AskForHint(boxes);
+    EXPECT_EQ(boxes.View.Messages, Calls{std::string(texts::HintDead)});
+    EXPECT_FALSE(boxes.Play.KeyCursor());
+    EXPECT_EQ(boxes.Drawn(), shown);
 }

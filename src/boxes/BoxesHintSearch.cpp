@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 // mingw-w64's g++ with win32 threads has no std::thread or std::mutex: the
 // worker, its lock and its wake-up come from Windows itself there.
@@ -98,21 +99,10 @@ struct BoxesHintSearch::Worker {
             }
             if (release) {
                 Solver.Reset();
+                LastWay = {};
                 continue;
             }
-            Hint hint{HintStatus::Unknown, std::nullopt};
-            try {
-                const SolverResult result = Solver.Solve(board, Budget, &Cancel);
-                if (result.Verdict == SolverVerdict::Dead)
-                    hint.Status = HintStatus::Dead;
-                if (result.Verdict == SolverVerdict::Clearable) {
-                    hint.Status = HintStatus::Clearable;
-                    if (!result.Presses.empty())
-                        hint.Press = result.Presses.front();
-                }
-            } catch (const std::bad_alloc&) {
-                Solver.Reset(); // Unknown: no memory to search with
-            }
+            const Hint hint = Settle(board);
             Locked locked(Lock);
             if (generation == Generation && !Pending) {
                 Result = hint;
@@ -121,8 +111,35 @@ struct BoxesHintSearch::Worker {
         }
     }
 
+    Hint Settle(const BlockBoardCells& board)
+    {
+        // A player who took the first step of the way found last has the
+        // rest of it ahead, at once (replayed, as every way is).
+        if (LastWay.size() > 1 && ReplayClears(board, {LastWay.begin() + 1, LastWay.end()})) {
+            LastWay.erase(LastWay.begin());
+            return {HintStatus::Clearable, LastWay.front()};
+        }
+        LastWay.clear();
+        Hint hint{HintStatus::Unknown, std::nullopt};
+        try {
+            SolverResult result = Solver.Solve(board, Budget, &Cancel);
+            if (result.Verdict == SolverVerdict::Dead)
+                hint.Status = HintStatus::Dead;
+            if (result.Verdict == SolverVerdict::Clearable) {
+                hint.Status = HintStatus::Clearable;
+                if (!result.Presses.empty())
+                    hint.Press = result.Presses.front();
+                LastWay = std::move(result.Presses);
+            }
+        } catch (const std::bad_alloc&) {
+            Solver.Reset(); // Unknown: no memory to search with
+        }
+        return hint;
+    }
+
     const SolverBudget Budget;
-    BoxesSolver Solver; // the worker's alone
+    BoxesSolver Solver;           // the worker's alone
+    std::vector<CellPos> LastWay; // the worker's: the clearing sequence found last
 
     mutable Guard Lock;
     std::atomic<bool> Cancel{false};

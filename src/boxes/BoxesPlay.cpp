@@ -53,6 +53,8 @@ void BoxesPlay::NewBlockGame()
     CursorShown = false;
     Game.DealBlockBoard();
     DrawBlockBoard();
+    BoxesGame probe = Game; // the play's group list stays as the deal left it
+    SearchForHint(probe.NoGroupLeft());
     Game.GroupSize = 0;
     Dealt = true;
     View.FocusBoard();
@@ -125,6 +127,8 @@ void BoxesPlay::Press(std::optional<CellPos> cell)
     SetCursorFor(cell);
     const bool won = Game.BoardCleared();
     const bool lost = !won && Game.NoGroupLeft();
+    if (removed != 0)
+        SearchForHint(won || lost);
     if (cell && removed == 0) {
         View.Announce(texts::NothingRemoved);
     } else if (cell) {
@@ -165,7 +169,8 @@ bool BoxesPlay::GameKeyDown(KeyPress key)
     case vk::PageUp: to.Row = 1; break;
     case vk::PageDown: to.Row = rows; break;
     case vk::Space:
-    case vk::Return: break;
+    case vk::Return:
+    case vk::H: break;
     default: return false;
     }
     // Like the mouse, the keys do nothing before a deal and after the end;
@@ -174,6 +179,11 @@ bool BoxesPlay::GameKeyDown(KeyPress key)
         if (Dealt)
             View.Announce(texts::GameEnded);
         return false;
+    }
+    if (key.VirtualKey == vk::H) {
+        if (!key.Repeat)
+            ShowHint();
+        return true;
     }
     if (!CursorShown) {
         // The first key shows the cursor where it is, so the player sees
@@ -218,6 +228,38 @@ void BoxesPlay::MoveKeyCursor(CellPos to)
             View.PresentBoard(changed);
     }
     View.FocusBoardCell(CursorCell);
+}
+
+void BoxesPlay::SearchForHint(bool gameOver)
+{
+    if (gameOver) {
+        HintSearch.Stop(); // its memory goes too
+        return;
+    }
+    HintBoard = Game.BlockBoard;
+    HintSearch.Start(HintBoard);
+}
+
+void BoxesPlay::ShowHint()
+{
+    if (Game.BlockBoard != HintBoard) // set from outside the play, as tests do
+        SearchForHint(false);
+    const Hint hint = HintSearch.Poll();
+    if (hint.Status == HintStatus::Clearable && hint.Press) {
+        CursorShown = true;
+        MoveKeyCursor(*hint.Press);
+        // Whole, though the focus just named the cell: words said at once
+        // cut short what a screen reader was saying.
+        View.Announce(CellName(CursorCell) + "，" + std::string(texts::Hint));
+    } else if (hint.Status == HintStatus::Dead) {
+        View.ShowMessage(texts::HintDead);
+    } else {
+        // Its budget spent (or no search yet): another round, which keeps
+        // what the last one proved.
+        if (hint.Status != HintStatus::Searching)
+            SearchForHint(false);
+        View.ShowMessage(texts::HintSearching);
+    }
 }
 
 std::string BoxesPlay::CellName(CellPos cell) const

@@ -3,6 +3,7 @@
 // image, or with the keys on a keyboard cursor, whatever the toolkit.
 #include "boxes/BoxesDrawing.h"
 #include "boxes/BoxesGame.h"
+#include "boxes/BoxesHintSearch.h"
 #include "shell/ShellPlay.h"
 
 #include <optional>
@@ -40,12 +41,20 @@ private:
     void Press(std::optional<CellPos> cell);
     void MoveKeyCursor(CellPos to);
     int32_t BlocksLeft() const;
+    // The search for the hint follows the board: after a deal and after each
+    // removal it searches the board anew; at the end it stops.
+    void SearchForHint(bool gameOver);
+    // The H key: the cursor to where a clearing sequence starts, or what the
+    // search knows so far.
+    void ShowHint();
 
     // Hidden after a deal and after a mouse press; shown by the cursor keys.
     CellPos CursorCell{1, BoxesGame::Rows};
     bool CursorShown = false;
     bool Dealt = false; // a game was dealt: a board with no group left has ended
     BoardMarks ShownMarks{}; // as last painted
+    BoxesHintSearch HintSearch;
+    BlockBoardCells HintBoard{}; // what HintSearch searches
 };
 
 } // namespace tivaro

@@ -87,6 +87,7 @@ uint32_t VirtualKey(int key)
     case Qt::Key_Up: return vk::Up;
     case Qt::Key_Right: return vk::Right;
     case Qt::Key_Down: return vk::Down;
+    case Qt::Key_H: return vk::H;
     case Qt::Key_N: return vk::N;
     case Qt::Key_Menu: return vk::Apps;
     case Qt::Key_F2: return vk::F2;

@@ -16,6 +16,7 @@ inline constexpr uint32_t Left = 0x25;
 inline constexpr uint32_t Up = 0x26;
 inline constexpr uint32_t Right = 0x27;
 inline constexpr uint32_t Down = 0x28;
+inline constexpr uint32_t H = 0x48; // the hint
 inline constexpr uint32_t N = 0x4E;
 inline constexpr uint32_t Apps = 0x5D; // the menu key
 inline constexpr uint32_t F2 = 0x71;

@@ -13,6 +13,12 @@ inline constexpr std::string_view Won = "挑战成功，好棒！";
 inline constexpr std::string_view Lost = "挑战失败，游戏结束！";
 inline constexpr std::string_view GameOver = "游戏结束。game over!";
 
+// The hint key's answers: where a clearing sequence starts (said after the
+// cell's name), no sequence at all, or not known yet.
+inline constexpr std::string_view Hint = "提示";
+inline constexpr std::string_view HintDead = "这一局已无法全部消除";
+inline constexpr std::string_view HintSearching = "还在寻找消除全部方块的走法，请稍后再按 H";
+
 // For screen readers.
 inline constexpr std::string_view BoardName = "棋盘";
 inline constexpr std::string_view BoardNotStarted = "尚未开始游戏";

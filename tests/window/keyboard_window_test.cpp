@@ -228,3 +228,45 @@ TEST_F(KeyboardWindow, FiveColoursAreLostByKeysAloneThenCtrlNDealsAgain)
     ASSERT_NO_FATAL_FAILURE(CursorKey("Right", BottomLeft));
     ASSERT_NO_FATAL_FAILURE(CursorKey("Right", {2, BoxesGame::Rows}));
 }
+
+// The hint alone wins: H, then Space where it put the cursor, until the
+// board is clear. Before each H the cursor stands where no group is, so
+// that the picture shows when H has moved it.
+TEST_F(KeyboardWindow, TwoColoursAreWonByFollowingTheHint)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseColours(2, "Menu"));
+    for (int presses = 0; !Groups(Board).empty(); ++presses) {
+        ASSERT_LT(presses, 80) << Picture(Board);
+        if (CursorShown && GroupSizeAt(Board, Cursor) >= 2) {
+            CellPos away{Cursor.Col, 1};
+            for (int32_t c = 1; c <= BoxesGame::Cols && GroupSizeAt(Board, away) >= 2; ++c)
+                for (int32_t r = 1; r <= BoxesGame::Rows && GroupSizeAt(Board, away) >= 2; ++r)
+                    away = {c, r};
+            ASSERT_NO_FATAL_FAILURE(MoveCursorTo(away));
+        }
+        const CellPos before = Cursor;
+        std::optional<CellPos> hinted;
+        Key("h");
+        ASSERT_TRUE(WaitUntil([&] {
+            if (const std::optional<TopWindow> box = MessageBox()) {
+                // The search goes on: the box says so; ask again.
+                Server->Key(box->Id, "Return");
+                WaitUntil([&] { return !Server->Visible(box->Id); });
+                Key("h");
+                return false;
+            }
+            const QImage shown = BoardShown();
+            for (const Group& group : Groups(Board))
+                for (const CellPos cell : GroupAt(Board, group.Cell))
+                    if (cell != before && Difference(shown, Render(Board, cell)).empty()) {
+                        hinted = cell;
+                        return true;
+                    }
+            return false;
+        })) << "H showed no group of the board\n" << Picture(Board);
+        Cursor = *hinted;
+        CursorShown = true;
+        ASSERT_NO_FATAL_FAILURE(Remove(*hinted, "space"));
+    }
+    ASSERT_TRUE(Cleared(Board)) << "the hint led to a loss\n" << Picture(Board);
+}

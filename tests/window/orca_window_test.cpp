@@ -491,6 +491,35 @@ TEST_F(OrcaWindow, EachKeyIsAnsweredWithWhatItDid)
     Say("space", S(texts::NothingRemoved));
 }
 
+// H puts the cursor where a clearing sequence starts: Orca names the cell
+// and that it is the hint, in one utterance that nothing cuts short.
+TEST_F(OrcaWindow, TheHintIsHeardAsItsCellAndItsWord)
+{
+    Say("F2", "新游戏，5 种颜色，剩余 160 个方块");
+    const Cells cells = ShownCells(5);
+    const auto hinted = [](const std::string& w) { return w.ends_with("，" + S(texts::Hint)); };
+    std::vector<std::string> words = Say("h", [&](const std::string& w) {
+        return hinted(w) || w.find(texts::HintSearching) != std::string::npos;
+    }, "the hint");
+    if (!hinted(words.back())) {
+        // The search went on (a loaded machine): the box says so; ask again.
+        Say("Return", S(texts::BoardName));
+        words = Say("h", hinted, "the hint");
+    }
+    std::optional<CellPos> cursor;
+    WaitUntil([&] {
+        const QImage shown = Server->Grab(BoardRect());
+        for (int32_t c = 1; c <= BoxesGame::Cols && !cursor; ++c)
+            for (int32_t r = 1; r <= BoxesGame::Rows && !cursor; ++r)
+                if (Difference(shown, Render(cells, CellPos{c, r})).empty())
+                    cursor = CellPos{c, r};
+        return cursor.has_value();
+    });
+    ASSERT_TRUE(cursor) << "no cursor on the board";
+    EXPECT_GE(GroupSizeAt(cells, *cursor), 2);
+    EXPECT_EQ(words.back(), CellName(cells, *cursor) + "，" + S(texts::Hint));
+}
+
 // A whole game by keys alone, each key answered: two colours from the start
 // menu, the presses that clear the board when a search finds them (else the
 // largest group each time), the message box read, and then how to start again.
