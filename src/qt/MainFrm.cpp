@@ -195,7 +195,7 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     connect(KestrovaSB, &QToolButton::clicked, this, &TMainFrm::KestrovaSBClick);
     // The board gets the keyboard back (after a menu or a message box): Qt
     // tells a screen reader of the board, then this of the cursor's cell.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    BoardFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != MainImage)
             return;
         QMetaObject::invokeMethod(

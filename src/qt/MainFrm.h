@@ -40,6 +40,9 @@ class TMainFrm : public QWidget, public ShellView {
     Q_OBJECT
 public:
     explicit TMainFrm(const WindowDescription& description, QWidget* parent = nullptr);
+    // QWidget's destructor hides the window and so moves the focus, after
+    // this part is gone: the focus watch must not see that.
+    ~TMainFrm() override { disconnect(BoardFocusWatch); }
 
     const WindowDescription Description;
     AddressOpener Opener = tivaro::OpenAddress; // tests replace it: no browser
@@ -101,6 +104,7 @@ private:
     void BuildStartPopupMenu();
 
     ShellPlay* Play = nullptr;
+    QMetaObject::Connection BoardFocusWatch;
 };
 
 } // namespace tivaro
