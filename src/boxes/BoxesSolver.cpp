@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -387,7 +388,11 @@ uint64_t MakeKey(const Position& p, Key& key)
         const auto colour = static_cast<uint32_t>(std::countr_zero(k));
         order[n++] = static_cast<uint32_t>(p.Colour[colour].First()) << 8 | colour;
     }
-    std::sort(order.begin(), order.begin() + n);
+    // At most MaxColours: sorted by insertion, as std::sort sorts so few
+    // (its heap path, never taken here, draws GCC 14's array-bounds warning).
+    for (int32_t i = 1; i < n; ++i)
+        for (int32_t j = i; j > 0 && order[j - 1] > order[j]; --j)
+            std::swap(order[j - 1], order[j]);
     key = {};
     for (int32_t i = 0; i < n; ++i) {
         const Bits& b = p.Colour[order[i] & 0xFFu];

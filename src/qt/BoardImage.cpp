@@ -15,6 +15,22 @@
 
 namespace tivaro {
 
+namespace {
+
+// The position at which Qt looks for the child that gets a pointer event.
+// Qt 6.4 rounds it to whole logical pixels: the last half logical pixel of a
+// child goes to what lies beyond. Qt 6.8 takes it as it is, but within a
+// child only up to its geometry's right() and bottom(), one short of its
+// width and height: the fraction past its last logical column and row goes
+// beyond.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+QPointF HitPosition(const QMouseEvent& event) { return event.position(); }
+#else
+QPoint HitPosition(const QMouseEvent& event) { return event.position().toPoint(); }
+#endif
+
+} // namespace
+
 BoardImage::BoardImage(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false); // the window shows through until the first drawing
@@ -90,11 +106,11 @@ bool BoardImage::event(QEvent* event)
 
 bool BoardImage::eventFilter(QObject* watched, QEvent* event)
 {
-    // Qt gives a pointer event to the widget under its position rounded to
-    // whole logical pixels. Above a ratio of 1 the bitmap's last device
-    // column and row (half a logical pixel) round beyond this widget, and
-    // their events go to the window: they are the board's, so take them
-    // here, and show the board's cursor there.
+    // Qt gives a pointer event to the child the window's childAt finds at
+    // its position (see HitPosition). Above a ratio of 1 some of the
+    // bitmap's last device columns and rows fall beyond this widget by that
+    // test, and their events go to the window: they are the board's, so
+    // take them here, and show the board's cursor there.
     const QEvent::Type type = event->type();
     if (watched != window() || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
                                 type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
@@ -106,7 +122,7 @@ bool BoardImage::eventFilter(QObject* watched, QEvent* event)
     }
     const QPoint pixel = DevicePixel(mouse->scenePosition() - mapTo(window(), QPointF(0, 0)));
     const bool edge = !Image.isNull() && QRect(QPoint(0, 0), Image.size()).contains(pixel) &&
-                      !window()->childAt(mouse->position().toPoint());
+                      !window()->childAt(HitPosition(*mouse));
     if (!edge && !(HeldFromEdge && type == QEvent::MouseMove)) {
         if (EdgeCursor)
             window()->unsetCursor();

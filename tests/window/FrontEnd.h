@@ -35,8 +35,7 @@ protected:
     }
     std::unique_ptr<Program> StartProgramAtDpi(const std::string& path, const QString& caption, int dpi)
     {
-        Prefix->AddRegistry({R"(HKCU\Control Panel\Desktop)", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-                             std::to_string(dpi), "/f"});
+        Prefix->SetDpi(dpi);
         return Prefix->Start(path, caption);
     }
 

@@ -352,6 +352,18 @@ void WinePrefix::AddRegistry(const std::vector<std::string>& args)
         Fail("reg add " + (args.empty() ? std::string() : args[0]) + " failed (" + Describe(added) + ")");
 }
 
+void WinePrefix::SetDpi(int dpi)
+{
+    AddRegistry({R"(HKCU\Control Panel\Desktop)", "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi),
+                 "/f"});
+    if (dpi == Dpi)
+        return;
+    const std::string running = Settle();
+    if (!running.empty())
+        Fail("the prefix did not come to rest for a new resolution; still running: " + running);
+    Dpi = dpi;
+}
+
 std::unique_ptr<Program> WinePrefix::Start(const std::string& program, const QString& caption,
                                            std::chrono::milliseconds startTimeout)
 {

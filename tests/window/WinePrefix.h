@@ -89,6 +89,13 @@ public:
     // `wine reg add args...`; throws when it fails.
     void AddRegistry(const std::vector<std::string>& args);
 
+    // The screen's dots per inch (LogPixels) for the programs started next.
+    // Wine 10, as Windows, takes it when a session starts: a program started
+    // into a session at another value gets this one, but has its windows
+    // stretched to the session's. So a new value waits for the prefix to
+    // come to rest (throws when it does not); a new prefix is at 96.
+    void SetDpi(int dpi);
+
     // A Windows program (Windows or host path) started in the prefix, its
     // window found by its caption.
     std::unique_ptr<Program> Start(const std::string& program, const QString& caption,
@@ -116,6 +123,7 @@ private:
     std::filesystem::path Root;   // ours: the prefix and what goes with it
     std::filesystem::path Folder; // the prefix
     EnvChanges Env;
+    int Dpi = 96;
     bool Ended = false;
 };
 

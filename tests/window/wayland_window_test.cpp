@@ -87,6 +87,8 @@ protected:
                 std::cerr << "---- sway's log:\n" << Compositor->Log() << "----\n";
         }
         App.reset();
+        if (!Compositor)
+            return; // SetUp said why
         // Every output back at its scale, the pointer off the windows.
         for (const SwayOutput& o : Compositor->Outputs())
             if (o.Scale != (o.Name == "HEADLESS-2" ? 2 : 1))
