@@ -19,6 +19,14 @@ void Announce(QWidget* window, const QString& words)
     QAccessible::updateAccessibility(&event);
 }
 
+void AnnounceNewWindowDescription(QWidget* window)
+{
+    if (!QAccessible::isActive() || window->accessibleDescription().isEmpty())
+        return;
+    QAccessibleAnnouncementEvent event(window, window->accessibleDescription());
+    QAccessible::updateAccessibility(&event);
+}
+
 QAccessibleInterface* AnnouncingWindowInterface(QWidget*) { return nullptr; }
 
 #else
@@ -113,6 +121,8 @@ void Announce(QWidget* window, const QString& words)
     if (auto* frame = dynamic_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(window)))
         frame->Say(words);
 }
+
+void AnnounceNewWindowDescription(QWidget*) {}
 
 QAccessibleInterface* AnnouncingWindowInterface(QWidget* window) { return new WindowAccessible(window); }
 

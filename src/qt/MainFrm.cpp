@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QUrl>
+#include <QtGlobal>
 
 namespace tivaro {
 
@@ -119,6 +120,12 @@ QStringList ShellFontFamilies()
 void ShowMessage(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Orca 48 reads no label of fewer than three words in a message box (a
+    // Chinese sentence is one), but its description. Orca 43, the reader of
+    // systems with an older Qt, reads the label, and the description again.
+    box.setAccessibleDescription(text);
+#endif
     box.exec();
 }
 
@@ -328,6 +335,17 @@ void TMainFrm::DescribeBoard(std::string_view description)
 {
     MainImage->setAccessibleDescription(Text(description));
     AnnounceFocusedCellName(MainImage);
+}
+
+void TMainFrm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The start hint, for a screen reader that reads only the new window's title.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && QAccessible::isActive() &&
+        !DescriptionAnnounced) {
+        DescriptionAnnounced = true;
+        AnnounceNewWindowDescription(this);
+    }
 }
 
 void TMainFrm::Announce(std::string_view words)

@@ -98,6 +98,7 @@ protected:
 
     // Keys that the focused control leaves alone come here, then to the play.
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QToolButton* MakeSpeedButton(const QIcon& glyph, PixelPoint position, const QString& tooltip);
@@ -105,6 +106,7 @@ private:
 
     ShellPlay* Play = nullptr;
     QMetaObject::Connection BoardFocusWatch;
+    bool DescriptionAnnounced = false;
 };
 
 } // namespace tivaro

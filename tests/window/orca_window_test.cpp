@@ -28,6 +28,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -145,8 +146,7 @@ private:
 class OrcaSession {
 public:
     explicit OrcaSession(const XServer& server)
-        : Bus(std::make_unique<AccessibilityBus>(server, TIVARO_ATSPI_BUS_LAUNCHER)),
-          Speech(Temp.Path() / "orca.log")
+        : Bus(std::make_unique<AccessibilityBus>(server, TIVARO_ATSPI_BUS_LAUNCHER))
     {
         for (const char* folder : {"home", "config/speech-dispatcher", "data", "cache", "locale", "speech"})
             std::filesystem::create_directories(Temp.Path() / folder);
@@ -185,16 +185,6 @@ public:
             std::filesystem::path(*Env.at("XDG_RUNTIME_DIR")) / "speech-dispatcher" / "speechd.sock";
         if (!WaitUntil([&] { return std::filesystem::exists(socket); }))
             throw std::runtime_error("speech-dispatcher did not start: " + Read("speech-dispatcher.log"));
-
-        // Orca's debug log goes to a terminal, which Python writes line by line.
-        // Its settings are in XDG_DATA_HOME, a folder of the test's own.
-        const std::string orca = std::string("exec ") + TIVARO_SYSTEM_PYTHON + " " + TIVARO_RUN_ORCA + " " +
-                                 TIVARO_ORCA + " --debug-file=/dev/tty";
-        Reader = std::make_unique<Process>(
-            std::vector<std::string>{"script", "-qf", "-c", orca, (Temp.Path() / "orca.log").string()}, Env,
-            Temp.Path() / "script.log");
-        if (!WaitUntil([&] { return !Speech.Said().empty(); }, 60s))
-            throw std::runtime_error("Orca said nothing: " + Read("script.log") + Tail("orca.log"));
     }
     ~OrcaSession()
     {
@@ -204,16 +194,39 @@ public:
         Bus.reset();
     }
 
+    // A fresh Orca for each program. Orca 48 keeps the objects of a program
+    // that ended as dead for a minute, by their address: a program started
+    // soon after may have objects at the same addresses, and Orca would
+    // ignore them.
+    void Start()
+    {
+        Reader.reset(); // script hands its SIGTERM to Orca and ends with it
+        // Orca's debug log goes to a terminal, which Python writes line by line.
+        // Its settings are in XDG_DATA_HOME, a folder of the test's own.
+        LogName = "orca-" + std::to_string(++Starts) + ".log";
+        Log = std::make_unique<SpeechLog>(Temp.Path() / LogName);
+        const std::string orca = std::string("exec ") + TIVARO_SYSTEM_PYTHON + " " + TIVARO_RUN_ORCA + " " +
+                                 TIVARO_ORCA + " --debug-file=/dev/tty";
+        Reader = std::make_unique<Process>(
+            std::vector<std::string>{"script", "-qf", "-c", orca, (Temp.Path() / LogName).string()}, Env,
+            Temp.Path() / "script.log");
+        if (!WaitUntil([&] { return !Said().empty(); }, 60s))
+            throw std::runtime_error("Orca said nothing: " + Read("script.log") + Tail());
+    }
+
+    // Everything the current Orca said so far.
+    const std::vector<Utterance>& Said() { return Log->Said(); }
+
     const EnvChanges& BusEnv() const { return Bus->Env(); }
     std::string Read(const std::string& name) const
     {
         std::ifstream in(Temp.Path() / name);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // The end of a log, for a failure's message.
-    std::string Tail(const std::string& name, size_t bytes = 20000) const
+    // The end of the current Orca's log, for a failure's message.
+    std::string Tail(size_t bytes = 20000) const
     {
-        const std::string all = Read(name);
+        const std::string all = Read(LogName);
         return all.size() > bytes ? all.substr(all.size() - bytes) : all;
     }
 
@@ -222,9 +235,9 @@ private:
     std::unique_ptr<AccessibilityBus> Bus;
     EnvChanges Env;
     std::unique_ptr<Process> WindowManager, Speaker, Reader;
-
-public:
-    SpeechLog Speech;
+    int Starts = 0;
+    std::string LogName;
+    std::unique_ptr<SpeechLog> Log;
 };
 
 } // namespace
@@ -248,21 +261,29 @@ protected:
         Server.reset();
     }
 
-    // The game, started once Orca listens: Qt's accessibility comes on by
-    // itself when a screen reader runs.
+    // The game, started once a fresh Orca listens: Qt's accessibility comes
+    // on by itself when a screen reader runs.
     void SetUp() override
     {
         WindowSuite::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(Orca) << OrcaError;
-        Started = Orca->Speech.Said().size();
+        try {
+            Orca->Start();
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+        Started = Orca->Said().size();
         ProgramOptions options;
         options.Env = Orca->BusEnv();
         App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, Caption, options);
-        // What Orca says of the new window ends with the instructions' description.
-        ASSERT_TRUE(WaitForWords(Started, [](const std::string& w) { return w == texts::InstructionsDescription; }))
-            << "Orca did not read the window";
+        // What Orca says of the new window: its title, the focused
+        // instructions with their description, and the start hint, in an
+        // order of Orca's own. Keys wait for all of it.
+        for (const std::string_view words : {texts::InstructionsDescription, texts::StartHint})
+            ASSERT_TRUE(WaitForWords(Started, [&](const std::string& w) { return w == words; }))
+                << "Orca did not read the window: no \"" << words << "\"";
     }
 
     void TearDown() override
@@ -276,7 +297,7 @@ protected:
                       << Answers[Answers.size() / 2] << " ms, slowest " << Answers.back() << " ms\n";
         }
         if (HasFailure() && Orca)
-            std::cerr << "---- the end of Orca's log:\n" << Orca->Tail("orca.log") << "----\n";
+            std::cerr << "---- the end of Orca's log:\n" << Orca->Tail() << "----\n";
         WindowSuite::TearDown();
     }
 
@@ -310,7 +331,7 @@ protected:
         std::optional<size_t> found;
         WaitUntil(
             [&] {
-                const std::vector<Utterance>& said = Orca->Speech.Said();
+                const std::vector<Utterance>& said = Orca->Said();
                 for (size_t i = from; i < said.size() && !found; ++i)
                     if (wanted(said[i].Words))
                         found = i;
@@ -327,14 +348,14 @@ protected:
     std::vector<std::string> Say(const std::string& key, const std::function<bool(const std::string&)>& wanted,
                                  const std::string& what)
     {
-        const size_t from = Orca->Speech.Said().size();
+        const size_t from = Orca->Said().size();
         const int64_t pressed = TimeOfDay();
         EXPECT_EQ(Server->Xdotool({"key", "--delay", "60", key}).ExitCode, 0);
         const std::optional<size_t> answer = WaitForWords(from, wanted);
         // What follows at once belongs to the same key (a whole row, say).
         if (answer)
             std::this_thread::sleep_for(700ms);
-        const std::vector<Utterance>& said = Orca->Speech.Said();
+        const std::vector<Utterance>& said = Orca->Said();
         std::vector<std::string> words;
         std::string line = key + " ->";
         for (size_t i = from; i < said.size(); ++i) {
@@ -356,6 +377,14 @@ protected:
     std::vector<std::string> Say(const std::string& key, const std::string& words)
     {
         return Say(key, [&](const std::string& w) { return w == words; }, "\"" + words + "\"");
+    }
+
+    // A key onto a colour count's item, a checkable one: Orca 43 says its
+    // name, Orca 48 its name and its state ("2 未勾选").
+    void SayItem(const std::string& key, const std::string& name)
+    {
+        Say(key, [&](const std::string& w) { return w == name || w == name + " 未勾选" || w == name + " 已勾选"; },
+            "\"" + name + "\"");
     }
 
     // A key that moves the cursor onto a cell: Orca names that cell, and no other.
@@ -410,15 +439,26 @@ protected:
     std::vector<int64_t> Answers; // ms from a key to Orca's answer
 };
 
-// The first words after the title tell how to start; every deal is heard,
-// whatever had the focus (the start menu's first item, after Escape from it).
+// The first words after the window's title and its focused instructions tell
+// how to start, once (Orca 43 says them after the title, Orca 48 after the
+// instructions); every deal is heard, whatever had the focus (the start menu's
+// first item, after Escape from it).
 TEST_F(OrcaWindow, TheStartKeyIsHeardFirstAndEveryDealIsHeard)
 {
-    const std::optional<size_t> hint = WaitForWords(Started, [](const std::string& w) { return w == texts::StartHint; });
+    const auto isHint = [](const std::string& w) { return w == texts::StartHint; };
+    const std::optional<size_t> hint = WaitForWords(Started, isHint);
     ASSERT_TRUE(hint) << "no start hint";
-    for (size_t i = Started; i < *hint; ++i)
-        EXPECT_NE(Orca->Speech.Said()[i].Words.find("TivaroBoxes"), std::string::npos)
-            << "before the hint, only the window's title: " << Orca->Speech.Said()[i].Words;
+    for (size_t i = Started; i < *hint; ++i) {
+        const std::string& words = Orca->Said()[i].Words;
+        EXPECT_TRUE(words.find("TivaroBoxes") != std::string::npos ||
+                    words.find(texts::InstructionsName) != std::string::npos || words == texts::InstructionsDescription)
+            << "before the hint, only the window's title and the instructions: " << words;
+    }
+    const std::vector<Utterance>& said = Orca->Said();
+    EXPECT_EQ(std::count_if(said.begin() + std::ptrdiff_t(Started), said.end(),
+                            [&](const Utterance& u) { return isHint(u.Words); }),
+              1)
+        << "the start hint more than once";
 
     Say("F2", "新游戏，5 种颜色，剩余 160 个方块");
     // The start menu opened by its key says its first item, and the colour
@@ -431,8 +471,8 @@ TEST_F(OrcaWindow, TheStartKeyIsHeardFirstAndEveryDealIsHeard)
     // Three colours from the submenu, by keys.
     Say("shift+F10", S(texts::StartGame));
     Say("Down", S(texts::Submenu));
-    Say("Right", "2");
-    Say("Down", "3");
+    SayItem("Right", "2");
+    SayItem("Down", "3");
     Say("Return", "新游戏，3 种颜色，剩余 160 个方块");
     ShownCells(3);
 }
@@ -470,13 +510,13 @@ TEST_F(OrcaWindow, EachKeyIsAnsweredWithWhatItDid)
         return *best;
     };
     GoTo(cursor, nearest(true), cells);
-    const size_t before = Orca->Speech.Said().size();
+    const size_t before = Orca->Said().size();
     ASSERT_EQ(Server->Xdotool({"key", "--delay", "60", "KP_Enter", "KP_Enter"}).ExitCode, 0);
     std::this_thread::sleep_for(2s);
     std::string heard = "KP_Enter KP_Enter ->";
-    for (size_t i = before; i < Orca->Speech.Said().size(); ++i) {
-        heard += " '" + Orca->Speech.Said()[i].Words + "'";
-        EXPECT_EQ(Orca->Speech.Said()[i].Words.find("消除 "), std::string::npos) << Orca->Speech.Said()[i].Words;
+    for (size_t i = before; i < Orca->Said().size(); ++i) {
+        heard += " '" + Orca->Said()[i].Words + "'";
+        EXPECT_EQ(Orca->Said()[i].Words.find("消除 "), std::string::npos) << Orca->Said()[i].Words;
     }
     const bool unchanged = Difference(Server->Grab(BoardRect()), Render(cells, cursor)).empty();
     Transcript.push_back(heard + (unchanged ? " (the board unchanged)" : " (the board changed)"));
@@ -527,7 +567,7 @@ TEST_F(OrcaWindow, AWholeGameIsPlayedByEar)
 {
     Say("shift+F10", S(texts::StartGame));
     Say("Down", S(texts::Submenu));
-    Say("Right", "2");
+    SayItem("Right", "2");
     Say("Return", "新游戏，2 种颜色，剩余 160 个方块");
     Cells cells = ShownCells(2);
     CellPos cursor{1, 16};
@@ -551,12 +591,12 @@ TEST_F(OrcaWindow, AWholeGameIsPlayedByEar)
                                     std::to_string(BlocksLeft(after)) + " 个方块";
         cells = after;
         if (Groups(cells).empty()) {
-            // The last removal, then the message box, read as it opens.
+            // The last removal, then the message box, its text read once as it opens.
             const std::string_view message = Cleared(cells) ? texts::Won : texts::Lost;
-            const std::vector<std::string> words = Say(
-                "space", [&](const std::string& w) { return w.find(message) != std::string::npos; },
-                "the message box's text");
+            const auto hasMessage = [&](const std::string& w) { return w.find(message) != std::string::npos; };
+            const std::vector<std::string> words = Say("space", hasMessage, "the message box's text");
             EXPECT_NE(std::find(words.begin(), words.end(), removed), words.end()) << removed;
+            EXPECT_EQ(std::count_if(words.begin(), words.end(), hasMessage), 1) << "the message more than once";
             break;
         }
         Say("space", removed + "，" + CellName(cells, cursor));
