@@ -23,6 +23,13 @@ namespace {
 // sway will not run as root; as root, the tests run it as nobody.
 constexpr uid_t Nobody = 65534;
 
+// Whether nobody, as "other" to a folder of root's, lacks the permission bit on it.
+bool ShutToNobody(const char* folder, mode_t bit)
+{
+    struct stat st {};
+    return stat(folder, &st) == 0 && (st.st_mode & bit) == 0;
+}
+
 const char* const Config = R"(xwayland disable
 output HEADLESS-1 resolution 1024x768 position 0 0 scale 1
 output HEADLESS-2 resolution 2048x1536 position 1024 0 scale 2
@@ -76,9 +83,18 @@ Sway::Sway()
         Fail("cannot give sway's folder to nobody");
 
     std::vector<std::string> argv{"sway", "-c", config.string()};
-    if (root)
-        argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(Nobody), "--regid=" + std::to_string(Nobody),
-                                   "--clear-groups", "--pdeathsig", "keep"});
+    if (root) {
+        std::vector<std::string> setpriv{"setpriv", "--reuid=" + std::to_string(Nobody),
+                                         "--regid=" + std::to_string(Nobody), "--clear-groups", "--pdeathsig", "keep"};
+        // In a bare chroot "/" may be root's alone and /dev/shm (a bind-mounted /dev's own folder) closed to others:
+        // nobody could not load sway's libraries nor make its outputs' shared-memory buffers. CAP_DAC_OVERRIDE lets
+        // it past both while it still cannot setuid, so sway's root check passes; no_setuid_fixup keeps the
+        // capability in access(), which xkbcommon asks before it reads its keymaps.
+        if (ShutToNobody("/", S_IXOTH) || ShutToNobody("/dev/shm", S_IWOTH))
+            setpriv.insert(setpriv.end(), {"--inh-caps=+dac_override", "--ambient-caps=+dac_override",
+                                           "--securebits=+no_setuid_fixup"});
+        argv.insert(argv.begin(), setpriv.begin(), setpriv.end());
+    }
     Compositor = std::make_unique<Process>(argv,
                                            EnvChanges{{"XDG_RUNTIME_DIR", SwayFolder.string()},
                                                       {"WLR_BACKENDS", "headless"},

@@ -39,6 +39,17 @@ constexpr QPoint Background{235, 62}; // bare sky blue, right of the buttons
 constexpr QPoint OnFirst{100, 100}, OnSecond{1100, 100};
 constexpr QPointF Parked{1000, 740};
 
+// The program's log without Qt's notes of a keyboard announced with no keymap
+// yet: sway 1.10 announces each wtype, a new virtual keyboard for every key,
+// before wtype sends its keymap.
+std::string WithoutKeymapNotes(std::string log)
+{
+    const std::string note = "qt.qpa.wayland: unknown keymap format: 0\n";
+    for (size_t at = log.find(note); at != std::string::npos; at = log.find(note, at))
+        log.erase(at, note.size());
+    return log;
+}
+
 // The pointer's own pixels around where it stands: those dark in `with`
 // and not in `without`, the same place with the pointer elsewhere.
 std::vector<QPoint> PointerPixels(const QImage& with, const QImage& without)
@@ -82,7 +93,7 @@ protected:
     {
         if (App) {
             // Nothing on stderr: no warning of Qt's Wayland plugin either.
-            EXPECT_EQ(App->Log(), "") << "the program's log";
+            EXPECT_EQ(WithoutKeymapNotes(App->Log()), "") << "the program's log";
             if (HasFailure())
                 std::cerr << "---- sway's log:\n" << Compositor->Log() << "----\n";
         }
@@ -211,6 +222,9 @@ protected:
 
 TEST_F(WaylandWindow, BothWindowsShowAsUnderX11)
 {
+    // Qt 6.8 on Wayland leaves text unhinted while any screen is scaled (the
+    // X server has none): the two are compared on a layout all at scale 1.
+    Compositor->SetScale("HEADLESS-2", 1);
     XServer x11;
     for (const auto& [path, appId, caption, size] :
          {std::tuple{TIVARO_BOXES_PROGRAM, BoxesId, BoxesCaption, QSize(243, 420)},
