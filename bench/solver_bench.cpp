@@ -15,7 +15,6 @@
 #include "boxes/BoxesSolver.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -52,18 +51,7 @@ BlockBoardCells Board(int32_t colours, int32_t index, bool afterMoves)
     game.ColourCount = colours;
     game.DealBlockBoard();
     for (int32_t move = 0; afterMoves && move < RandomMoves; ++move) {
-        std::vector<CellPos> groups;
-        std::array<std::array<bool, BoxesGame::Rows + 1>, BoxesGame::Cols + 1> seen{};
-        for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
-            for (int32_t r = 1; r <= BoxesGame::Rows; ++r) {
-                if (seen[c][r] || game.BlockBoard[c][r] == 0)
-                    continue;
-                const int32_t size = game.FindGroup({c, r});
-                for (int32_t i = 1; i <= size; ++i)
-                    seen[game.GroupCells[i].Col][game.GroupCells[i].Row] = true;
-                if (size >= 2)
-                    groups.push_back({c, r});
-            }
+        const std::vector<CellPos> groups = testing::GroupsOf(game);
         if (groups.empty())
             break;
         game.FindGroup(groups[random.Uniform(static_cast<int32_t>(groups.size()))]);

@@ -340,6 +340,29 @@ bool OrderCycle(const Position& p)
     return left != 0;
 }
 
+// Never worth a search: a colour with one block, or colours that must each
+// go before the other.
+bool CannotBeCleared(const Position& p) { return p.HasLoneBlock() || OrderCycle(p); }
+
+// Calls visit(group, colour) for each group of two or more blocks, until it
+// returns false; then returns false itself.
+template <class Visit>
+bool ForEachGroup(const Position& p, Visit&& visit)
+{
+    for (uint32_t k = p.Present; k != 0; k &= k - 1) {
+        const int32_t colour = std::countr_zero(k);
+        const Bits& own = p.Colour[colour];
+        Bits paired = own & Neighbours(own);
+        while (paired.Any()) {
+            const Bits group = Flood(paired.Lowest(), own);
+            paired = paired.AndNot(group);
+            if (!visit(group, colour))
+                return false;
+        }
+    }
+    return true;
+}
+
 // How scattered the colours are, lower is better: groups (counted as
 // blocks less pairs of touching same-coloured blocks plus 2x2 squares of
 // one colour, exact but for rings) and, four times over, lone blocks.
@@ -699,29 +722,25 @@ BoxesSolver::Search::Outcome BoxesSolver::Search::Prove(const Position& p, const
     const int64_t began = Nodes;
     Frame& frame = FrameAt(depth);
     int32_t n = 0;
-    for (uint32_t k = p.Present; k != 0; k &= k - 1) {
-        const int32_t colour = std::countr_zero(k);
-        const Bits& own = p.Colour[colour];
-        Bits paired = own & Neighbours(own);
-        while (paired.Any()) {
-            const Bits group = Flood(paired.Lowest(), own);
-            paired = paired.AndNot(group);
-            Child& child = frame.Children[n];
-            child.Board = p;
-            child.Board.Remove(group, colour);
-            child.Press = PressOf(group);
-            if (child.Board.Count[0] == 0) {
-                Path[depth] = child.Press;
-                PathLength = depth + 1;
-                return Outcome::Clear;
-            }
-            if (child.Board.HasLoneBlock() || OrderCycle(child.Board))
-                continue;
+    const bool cleared = !ForEachGroup(p, [&](const Bits& group, int32_t colour) {
+        Child& child = frame.Children[n];
+        child.Board = p;
+        child.Board.Remove(group, colour);
+        child.Press = PressOf(group);
+        if (child.Board.Count[0] == 0) {
+            Path[depth] = child.Press;
+            PathLength = depth + 1;
+            return false;
+        }
+        if (!CannotBeCleared(child.Board)) {
             child.Score = Scored(child.Board, Noisy);
             frame.Order[n] = static_cast<uint8_t>(n);
             ++n;
         }
-    }
+        return true;
+    });
+    if (cleared)
+        return Outcome::Clear;
     std::sort(frame.Order.begin(), frame.Order.begin() + n, [&](uint8_t a, uint8_t b) {
         return frame.Children[a].Score < frame.Children[b].Score ||
                (frame.Children[a].Score == frame.Children[b].Score && a < b);
@@ -755,28 +774,24 @@ int32_t BoxesSolver::Search::Dive(Position p)
         Bits bestGroup;
         int32_t bestColour = 0;
         int32_t bestScore = INT32_MAX;
-        for (uint32_t k = p.Present; k != 0; k &= k - 1) {
-            const int32_t colour = std::countr_zero(k);
-            const Bits& own = p.Colour[colour];
-            Bits paired = own & Neighbours(own);
-            while (paired.Any()) {
-                const Bits group = Flood(paired.Lowest(), own);
-                paired = paired.AndNot(group);
-                Position child = p;
-                child.Remove(group, colour);
-                if (child.Count[0] == 0) {
-                    DiveLine[DiveLength++] = PressOf(group);
-                    return 0;
-                }
-                if (child.HasLoneBlock() || OrderCycle(child))
-                    continue;
-                if (const int32_t score = Scored(child, true); score < bestScore) {
-                    bestScore = score;
-                    bestGroup = group;
-                    bestColour = colour;
-                }
+        const bool cleared = !ForEachGroup(p, [&](const Bits& group, int32_t colour) {
+            Position child = p;
+            child.Remove(group, colour);
+            if (child.Count[0] == 0) {
+                DiveLine[DiveLength++] = PressOf(group);
+                return false;
             }
-        }
+            if (CannotBeCleared(child))
+                return true;
+            if (const int32_t score = Scored(child, true); score < bestScore) {
+                bestScore = score;
+                bestGroup = group;
+                bestColour = colour;
+            }
+            return true;
+        });
+        if (cleared)
+            return 0;
         if (bestScore == INT32_MAX)
             return p.Count[0];
         p.Remove(bestGroup, bestColour);
@@ -793,31 +808,27 @@ bool BoxesSolver::Search::Nested(const Position& root)
     for (;;) {
         // The few best moves by Scatter, best first.
         int32_t tried = 0;
-        for (uint32_t k = p.Present; k != 0; k &= k - 1) {
-            const int32_t colour = std::countr_zero(k);
-            const Bits& own = p.Colour[colour];
-            Bits paired = own & Neighbours(own);
-            while (paired.Any()) {
-                const Bits group = Flood(paired.Lowest(), own);
-                paired = paired.AndNot(group);
-                Child child{p, PressOf(group), 0};
-                child.Board.Remove(group, colour);
-                if (child.Board.Count[0] == 0) {
-                    Path[depth] = child.Press;
-                    PathLength = depth + 1;
-                    return true;
-                }
-                if (child.Board.HasLoneBlock() || OrderCycle(child.Board))
-                    continue;
-                child.Score = Scored(child.Board, false);
-                if (tried == NestedWidth && child.Score >= Tried[tried - 1].Score)
-                    continue;
-                int32_t at = tried < NestedWidth ? tried++ : tried - 1;
-                for (; at > 0 && Tried[at - 1].Score > child.Score; --at)
-                    Tried[at] = Tried[at - 1];
-                Tried[at] = child;
+        const bool cleared = !ForEachGroup(p, [&](const Bits& group, int32_t colour) {
+            Child child{p, PressOf(group), 0};
+            child.Board.Remove(group, colour);
+            if (child.Board.Count[0] == 0) {
+                Path[depth] = child.Press;
+                PathLength = depth + 1;
+                return false;
             }
-        }
+            if (CannotBeCleared(child.Board))
+                return true;
+            child.Score = Scored(child.Board, false);
+            if (tried == NestedWidth && child.Score >= Tried[tried - 1].Score)
+                return true;
+            int32_t at = tried < NestedWidth ? tried++ : tried - 1;
+            for (; at > 0 && Tried[at - 1].Score > child.Score; --at)
+                Tried[at] = Tried[at - 1];
+            Tried[at] = child;
+            return true;
+        });
+        if (cleared)
+            return true;
         for (int32_t i = 0; i < tried; ++i) {
             const int32_t left = Dive(Tried[i].Board);
             if (left < 0)
@@ -862,7 +873,7 @@ SolverResult BoxesSolver::Search::Run(const BlockBoardCells& cells, SolverBudget
         result.Verdict = SolverVerdict::Clearable;
         return finish();
     }
-    if (root.HasLoneBlock() || OrderCycle(root)) {
+    if (CannotBeCleared(root)) {
         result.Verdict = SolverVerdict::Dead;
         return finish();
     }

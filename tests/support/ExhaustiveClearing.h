@@ -11,6 +11,24 @@
 
 namespace tivaro::testing {
 
+// A cell of each group of two or more blocks, by the game's own FindGroup.
+inline std::vector<CellPos> GroupsOf(BoxesGame& game)
+{
+    std::vector<CellPos> groups;
+    std::vector<std::vector<bool>> seen(BoxesGame::Cols + 1, std::vector<bool>(BoxesGame::Rows + 1));
+    for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+        for (int32_t r = 1; r <= BoxesGame::Rows; ++r) {
+            if (seen[c][r] || game.BlockBoard[c][r] == 0)
+                continue;
+            const int32_t size = game.FindGroup({c, r});
+            for (int32_t i = 1; i <= size; ++i)
+                seen[game.GroupCells[i].Col][game.GroupCells[i].Row] = true;
+            if (size >= 2)
+                groups.push_back({c, r});
+        }
+    return groups;
+}
+
 class ExhaustiveClearing {
 public:
     bool Clearable(const decltype(BoxesGame::BlockBoard)& board)
@@ -41,23 +59,13 @@ private:
         const std::string key = KeyOf(game);
         if (Dead.count(key) != 0)
             return false;
-        // One press per group: the group's cells are marked once searched.
-        std::vector<std::vector<bool>> seen(BoxesGame::Cols + 1, std::vector<bool>(BoxesGame::Rows + 1));
         const auto before = game.BlockBoard;
-        for (int32_t c = 1; c <= BoxesGame::Cols; ++c) {
-            for (int32_t r = 1; r <= BoxesGame::Rows; ++r) {
-                if (seen[c][r] || game.BlockBoard[c][r] == 0)
-                    continue;
-                const int32_t size = game.FindGroup({c, r});
-                for (int32_t i = 1; i <= size; ++i)
-                    seen[game.GroupCells[i].Col][game.GroupCells[i].Row] = true;
-                if (size < 2)
-                    continue;
-                game.RemoveGroup();
-                if (Search(game))
-                    return true;
-                game.BlockBoard = before;
-            }
+        for (const CellPos press : GroupsOf(game)) {
+            game.FindGroup(press);
+            game.RemoveGroup();
+            if (Search(game))
+                return true;
+            game.BlockBoard = before;
         }
         Dead.insert(key);
         return false;
