@@ -27,14 +27,15 @@ namespace tivaro {
 
 namespace {
 
-// A lock with one condition to wait for while holding it.
+// A lock with one condition to wait for while holding it (each side waits
+// for its own change: the worker for a job, Stop for the worker's rest).
 #ifdef _WIN32
 class Guard {
 public:
     void Lock() { AcquireSRWLockExclusive(&Srw); }
     void Unlock() { ReleaseSRWLockExclusive(&Srw); }
     void Wait() { SleepConditionVariableSRW(&Changed, &Srw, INFINITE, 0); }
-    void Wake() { WakeConditionVariable(&Changed); }
+    void Wake() { WakeAllConditionVariable(&Changed); }
 
 private:
     SRWLOCK Srw = SRWLOCK_INIT;
@@ -51,7 +52,7 @@ public:
         Changed.wait(held);
         held.release();
     }
-    void Wake() { Changed.notify_one(); }
+    void Wake() { Changed.notify_all(); }
 
 private:
     std::mutex Mutex;
@@ -88,7 +89,7 @@ struct BoxesHintSearch::Worker {
                 if (Quit)
                     return;
                 release = Release;
-                Release = false;
+                Working = true;
                 if (!release) {
                     board = Board;
                     generation = Generation;
@@ -100,14 +101,17 @@ struct BoxesHintSearch::Worker {
             if (release) {
                 Solver.Reset();
                 LastWay = {};
-                continue;
             }
-            const Hint hint = Settle(board);
+            const Hint hint = release ? Hint{} : Settle(board);
             Locked locked(Lock);
-            if (generation == Generation && !Pending) {
+            Working = false;
+            if (release)
+                Release = false;
+            else if (generation == Generation && !Pending) {
                 Result = hint;
                 ResultGeneration = generation;
             }
+            Lock.Wake();
         }
     }
 
@@ -148,6 +152,7 @@ struct BoxesHintSearch::Worker {
     uint64_t Generation = 0; // of the board last started; a Stop counts too
     bool Pending = false;    // Board waits for the worker
     bool Release = false;    // free the solver's memory
+    bool Working = false;    // the worker holds a job (a board or a release)
     bool Quit = false;
     bool Started = false; // Generation names a board (not a Stop)
     Hint Result;
@@ -225,15 +230,17 @@ void BoxesHintSearch::Start(const BlockBoardCells& board)
 
 void BoxesHintSearch::Stop()
 {
-    {
-        Locked locked(Impl->Lock);
-        ++Impl->Generation;
-        Impl->Pending = false;
-        Impl->Started = false;
-        Impl->Release = true;
-        Impl->Cancel.store(true);
-    }
+    Locked locked(Impl->Lock);
+    ++Impl->Generation;
+    Impl->Pending = false;
+    Impl->Started = false;
+    Impl->Release = true;
+    Impl->Cancel.store(true);
     Impl->Lock.Wake();
+    // The memory is gone when the game's end is shown, not some time later.
+    if (Impl->Running())
+        while (Impl->Release || Impl->Working)
+            Impl->Lock.Wait();
 }
 
 Hint BoxesHintSearch::Poll() const

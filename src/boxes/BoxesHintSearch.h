@@ -38,7 +38,8 @@ public:
     // deal or a move). Never waits for the worker, which starts at the first call.
     void Start(const BlockBoardCells& board);
     // Cancels the search, if any, and frees the solver's memory (the game is
-    // over); Poll then gives Idle until the next Start.
+    // over), waiting for both: as soon as a search notices that it is
+    // cancelled. Poll then gives Idle until the next Start.
     void Stop();
     // The result for the board last started (Searching until it is settled).
     Hint Poll() const;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 #ifdef _WIN32
@@ -632,6 +634,12 @@ private:
         std::array<Child, MaxMoves> Children;
         std::array<uint8_t, MaxMoves> Order;
     };
+    // A frame is tens of KB: from the heap, the worker thread's arena would
+    // keep them after a reset.
+    static_assert(std::is_trivially_destructible_v<Frame>);
+    struct FreeFrame {
+        void operator()(Frame* frame) const { FreePages(frame, sizeof(Frame)); }
+    };
     static constexpr size_t FramesMaxBytes = (MaxMoves + 1) * sizeof(Frame);
     // Moves the nested search tries at each step.
     static constexpr int32_t NestedWidth = 4;
@@ -664,7 +672,7 @@ private:
     }
 
     DeadTable Table;
-    std::vector<std::unique_ptr<Frame>> Frames; // Prove's moves, one frame per depth
+    std::vector<std::unique_ptr<Frame, FreeFrame>> Frames; // Prove's moves, one frame per depth
     size_t Peak = sizeof(Search);
 
     // The sequence found: Prove and Nested write it here.
@@ -707,7 +715,11 @@ bool BoxesSolver::Search::Stop()
 BoxesSolver::Search::Frame& BoxesSolver::Search::FrameAt(int32_t depth)
 {
     while (static_cast<int32_t>(Frames.size()) <= depth) {
-        Frames.push_back(std::make_unique<Frame>());
+        void* pages = AllocatePages(sizeof(Frame));
+        if (pages == nullptr)
+            throw std::bad_alloc();
+        std::unique_ptr<Frame, FreeFrame> frame(new (pages) Frame);
+        Frames.push_back(std::move(frame));
         NotePeak();
     }
     return *Frames[depth];
