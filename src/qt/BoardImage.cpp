@@ -82,6 +82,8 @@ bool BoardImage::event(QEvent* event)
     if (event->type() == QEvent::Show && !Hooked) {
         Hooked = true;
         window()->installEventFilter(this);
+        if (QWindow* handle = window()->windowHandle())
+            handle->installEventFilter(this); // for the pointer's exact place: see InWindow
         if (hasMouseTracking())
             window()->setMouseTracking(true); // for the edges' moves: see eventFilter
 #if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
@@ -99,19 +101,34 @@ bool BoardImage::event(QEvent* event)
 #endif
     // Wayland tells of a pointer that comes onto the window with no motion
     // after it: the entry is its move onto the board.
-    if (event->type() == QEvent::Enter)
-        emit mouseMoved(ToPixel(*static_cast<QEnterEvent*>(event)));
+    if (event->type() == QEvent::Enter) {
+        const QPoint pixel = ToPixel(*static_cast<QEnterEvent*>(event));
+        if (OnBitmap(pixel))
+            emit mouseMoved(pixel);
+        else
+            ShowBeyond();
+    }
     return QWidget::event(event);
 }
 
 bool BoardImage::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (watched == window()->windowHandle()) {
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
+            type == QEvent::MouseButtonRelease || type == QEvent::Enter) {
+            const auto* pointer = static_cast<QSinglePointEvent*>(event);
+            WindowPointer = pointer->position();
+            WindowPointerGlobal = pointer->globalPosition();
+            WindowPointerKnown = true;
+        }
+        return false;
+    }
     // Qt gives a pointer event to the child the window's childAt finds at
     // its position (see HitPosition). Above a ratio of 1 some of the
     // bitmap's last device columns and rows fall beyond this widget by that
     // test, and their events go to the window: they are the board's, so
     // take them here, and show the board's cursor there.
-    const QEvent::Type type = event->type();
     if (watched != window() || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
                                 type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
         return false;
@@ -120,7 +137,7 @@ bool BoardImage::eventFilter(QObject* watched, QEvent* event)
         HeldFromEdge = HeldFromEdge && mouse->buttons() != Qt::NoButton;
         return false;
     }
-    const QPoint pixel = DevicePixel(mouse->scenePosition() - mapTo(window(), QPointF(0, 0)));
+    const QPoint pixel = DevicePixel(InWindow(*mouse) - mapTo(window(), QPointF(0, 0)));
     const bool edge = !Image.isNull() && QRect(QPoint(0, 0), Image.size()).contains(pixel) &&
                       !window()->childAt(HitPosition(*mouse));
     if (!edge && !(HeldFromEdge && type == QEvent::MouseMove)) {
@@ -185,6 +202,17 @@ QPoint BoardImage::DevicePixel(QPointF position) const
     return {narrow(position.x()), narrow(position.y())};
 }
 
+QPointF BoardImage::InWindow(const QSinglePointEvent& event) const
+{
+    // The window's own event has the platform's exact place. The widgets'
+    // copies of it, under X11 at a fractional scale, are measured from the
+    // window's place rounded to whole logical pixels: up to half a logical
+    // pixel off. Their global position tells which window event they are.
+    if (WindowPointerKnown && event.globalPosition() == WindowPointerGlobal)
+        return WindowPointer;
+    return event.scenePosition();
+}
+
 QPoint BoardImage::ToPixel(const QSinglePointEvent& event) const
 {
     // Qt rounds the position it gives a widget to whole logical pixels,
@@ -193,20 +221,54 @@ QPoint BoardImage::ToPixel(const QSinglePointEvent& event) const
     // agree but for the rounding (an event made by hand may carry a window
     // position of its own).
     QPointF position = event.position();
-    const QPointF exact = event.scenePosition() - mapTo(window(), QPointF(0, 0));
+    const QPointF exact = InWindow(event) - mapTo(window(), QPointF(0, 0));
     if (std::abs(exact.x() - position.x()) <= 0.5 && std::abs(exact.y() - position.y()) <= 0.5)
         position = exact;
     return DevicePixel(position);
 }
 
+bool BoardImage::OnBitmap(QPoint pixel) const
+{
+    return !Image.isNull() && QRect(QPoint(0, 0), Image.size()).contains(pixel);
+}
+
+void BoardImage::ShowBeyond()
+{
+    // The window's own arrow. Set, not unset: with no cursor of its own, this
+    // widget may show one the window was last given for its edges.
+    setCursor(Qt::ArrowCursor);
+}
+
+// Above a ratio of 1 Qt gives this widget a pointer that stands on a device
+// pixel just left of or above the bitmap (it rounds the place it looks for a
+// child at). That pixel is no cell: a press there is the window's, and so is
+// the hold that it starts, and the pointer shows what lies beyond. Only a
+// button pressed on the bitmap keeps the events the board's past its edges.
 void BoardImage::mousePressEvent(QMouseEvent* event)
 {
-    emit mousePressed(ToPixel(*event), event->button());
+    const QPoint pixel = ToPixel(*event);
+    if (event->buttons() == event->button())
+        HeldOffBitmap = !OnBitmap(pixel);
+    if (HeldOffBitmap) {
+        ShowBeyond();
+        return;
+    }
+    emit mousePressed(pixel, event->button());
 }
 
 void BoardImage::mouseMoveEvent(QMouseEvent* event)
 {
-    emit mouseMoved(ToPixel(*event));
+    const QPoint pixel = ToPixel(*event);
+    if (event->buttons() != Qt::NoButton ? HeldOffBitmap : !OnBitmap(pixel)) {
+        ShowBeyond();
+        return;
+    }
+    emit mouseMoved(pixel);
+}
+
+void BoardImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    HeldOffBitmap = HeldOffBitmap && event->buttons() != Qt::NoButton;
 }
 
 ClickImage::ClickImage(const QPixmap& pixmap, QWidget* parent) : QWidget(parent), Pixmap(pixmap)

@@ -53,13 +53,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The bitmap's device pixel at a position in this widget's layout.
     QPoint DevicePixel(QPointF position) const;
+    // The pointer's place in the window, as exact as the platform gave it.
+    QPointF InWindow(const QSinglePointEvent& event) const;
     // The device pixel under the pointer, in the bitmap.
     QPoint ToPixel(const QSinglePointEvent& event) const;
+    bool OnBitmap(QPoint pixel) const;
+    // What the pointer shows off the bitmap.
+    void ShowBeyond();
     void CheckRatio();
 #if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
     void WatchScreen(QScreen* screen);
@@ -68,6 +74,10 @@ private:
     bool Hooked = false;       // to the window, once shown
     bool HeldFromEdge = false; // a button pressed on the bitmap's edge, in the window's events
     bool EdgeCursor = false;   // the window shows the board's cursor at that edge
+    bool HeldOffBitmap = false; // the buttons held were first pressed just outside the bitmap
+    // The last pointer event of the window itself, in its logical pixels.
+    QPointF WindowPointer, WindowPointerGlobal;
+    bool WindowPointerKnown = false;
     QImage Image;
     bool WhollyNew = true; // the bitmap was (re)made since it was last shown
     const ShellPlay* Names = nullptr;

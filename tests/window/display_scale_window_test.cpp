@@ -155,6 +155,33 @@ protected:
 
     QImage Shown() const { return Server->Grab(Board); }
 
+    // The two cursors as the window shows them: the arrow on its bare
+    // background, the hand on the logo; each once it has settled (a program
+    // just started may show another for a moment).
+    void ReadCursors()
+    {
+        ArrowAt = App->Rect().topLeft() + At(Background);
+        HandAt = App->Rect().topLeft() + At(LogoCentre);
+        auto settled = [&](QPoint at, const CursorImage& before) {
+            Server->MoveTo(at);
+            CursorImage now;
+            EXPECT_TRUE(WaitUntil([&] {
+                now = Server->Cursor();
+                std::this_thread::sleep_for(200ms);
+                return now != before && Server->Cursor() == now;
+            }));
+            return now;
+        };
+        Server->MoveTo({5, 5});
+        Arrow = settled(ArrowAt, Server->Cursor());
+        Hand = settled(HandAt, Arrow);
+        ASSERT_EQ(settled(ArrowAt, Hand), Arrow) << "the arrow changed";
+    }
+    bool Showing(bool hand, std::chrono::milliseconds timeout)
+    {
+        return WaitUntil([&] { return Server->Cursor() == (hand ? Hand : Arrow); }, timeout, 1ms);
+    }
+
     // F2 deals a new board: waits for it, drawn exactly.
     Cells Deal(const std::optional<Cells>& previous = std::nullopt)
     {
@@ -174,6 +201,8 @@ protected:
 
     QSize Pixels;
     QRect Board; // on the screen
+    QPoint ArrowAt, HandAt;
+    CursorImage Arrow, Hand;
 };
 
 TEST_P(DisplayScaleWindow, TheGlyphsAreEnlargedPixelForPixel)
@@ -222,28 +251,8 @@ TEST_P(DisplayScaleWindow, EveryDevicePixelActsOnTheCellShownThere)
     ASSERT_NO_FATAL_FAILURE(Start());
     Cells cells = Deal();
 
-    // The two cursors as the window shows them: the arrow on its bare
-    // background, the hand on the logo; each once it has settled (a program
-    // just started may show another for a moment).
-    const QPoint arrowAt = App->Rect().topLeft() + At(Background), handAt = App->Rect().topLeft() + At(LogoCentre);
-    auto settled = [&](QPoint at, const CursorImage& before) {
-        Server->MoveTo(at);
-        CursorImage now;
-        EXPECT_TRUE(WaitUntil([&] {
-            now = Server->Cursor();
-            std::this_thread::sleep_for(200ms);
-            return now != before && Server->Cursor() == now;
-        }));
-        return now;
-    };
-    Server->MoveTo({5, 5});
-    const CursorImage arrow = settled(arrowAt, Server->Cursor());
-    const CursorImage hand = settled(handAt, arrow);
-    ASSERT_EQ(settled(arrowAt, hand), arrow) << "the arrow changed";
+    ASSERT_NO_FATAL_FAILURE(ReadCursors());
     bool handShown = true;
-    auto showing = [&](bool wantHand, std::chrono::milliseconds timeout) {
-        return WaitUntil([&] { return Server->Cursor() == (wantHand ? hand : arrow); }, timeout, 1ms);
-    };
 
     // Every device pixel across the board and down it, each on a row or
     // column where the cell it must act on and the neighbour it could tip
@@ -265,15 +274,15 @@ TEST_P(DisplayScaleWindow, EveryDevicePixelActsOnTheCellShownThere)
             const CellPos target = axis.At(cell, line);
             const bool wantHand = Removable(cells, target);
             if (wantHand == handShown) {
-                Server->WarpTo(wantHand ? arrowAt : handAt);
-                ASSERT_TRUE(showing(!wantHand, PatientTimeout));
+                Server->WarpTo(wantHand ? ArrowAt : HandAt);
+                ASSERT_TRUE(Showing(!wantHand, PatientTimeout));
             }
             Server->WarpTo(Board.topLeft() + axis.Pixel(p, target));
-            if (showing(wantHand, 2s)) {
+            if (Showing(wantHand, 2s)) {
                 handShown = wantHand;
             } else {
                 hoverFaults.push_back(axis.Name() + std::to_string(p));
-                handShown = Server->Cursor() == hand;
+                handShown = Server->Cursor() == Hand;
             }
         }
     }
@@ -338,6 +347,57 @@ TEST_P(DisplayScaleWindow, EveryDevicePixelActsOnTheCellShownThere)
     }
     EXPECT_TRUE(pressFaults.empty()) << "presses on the wrong cells at " << Dpi()
                                      << " dpi, board pixels: " << ::testing::PrintToString(pressFaults);
+}
+
+TEST_P(DisplayScaleWindow, NoDevicePixelOutsideTheBoardActsOnACell)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Cells cells = Deal();
+    ASSERT_NO_FATAL_FAILURE(ReadCursors());
+
+    // The device pixels one outside each edge, beside each cell of the edge
+    // whose group can be removed: from the hand on that cell's edge pixel,
+    // one pixel out must show the arrow, and a press there remove nothing.
+    struct Beyond {
+        QPoint Outside, Inside; // board pixels
+        CellPos Cell;
+    };
+    std::vector<Beyond> beyond;
+    for (int32_t r = 1; r <= Rows; ++r) {
+        const int y = CellPixels({1, r}, Pixels).center().y();
+        beyond.push_back({{-1, y}, {0, y}, {1, r}});
+        beyond.push_back({{Pixels.width(), y}, {Pixels.width() - 1, y}, {Cols, r}});
+    }
+    for (int32_t c = 1; c <= Cols; ++c) {
+        const int x = CellPixels({c, 1}, Pixels).center().x();
+        beyond.push_back({{x, -1}, {x, 0}, {c, 1}});
+        beyond.push_back({{x, Pixels.height()}, {x, Pixels.height() - 1}, {c, Rows}});
+    }
+    auto name = [](QPoint p) { return "(" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ")"; };
+    std::erase_if(beyond, [&](const Beyond& b) { return !Removable(cells, b.Cell); });
+    ASSERT_FALSE(beyond.empty()) << "no edge cell had a group:\n" << Picture(cells);
+    std::vector<std::string> handFaults;
+    for (const Beyond& b : beyond) {
+        Server->WarpTo(Board.topLeft() + b.Inside);
+        ASSERT_TRUE(Showing(true, PatientTimeout)) << "no hand at board pixel " << name(b.Inside);
+        Server->WarpTo(Board.topLeft() + b.Outside);
+        if (!Showing(false, 2s))
+            handFaults.push_back(name(b.Outside));
+    }
+    for (const Beyond& b : beyond)
+        Server->Click(Board.topLeft() + b.Outside);
+    // A press on the board after them all: once it shows, the presses
+    // outside have had their turn, and must have changed nothing.
+    const std::vector<Group> groups = Groups(cells);
+    ASSERT_FALSE(groups.empty());
+    const Cells expected = Press(cells, groups.front().Cell);
+    Server->Click(Board.topLeft() + CellCentre(groups.front().Cell, Pixels));
+    const QImage picture = Render(expected, Pixels);
+    QImage shown;
+    EXPECT_TRUE(WaitUntil([&] { return Difference(shown = Shown(), picture).empty(); }))
+        << "presses outside the board acted at " << Dpi() << " dpi: " << Difference(shown, picture);
+    EXPECT_TRUE(handFaults.empty()) << "the hand outside the board at " << Dpi()
+                                    << " dpi, board pixels: " << ::testing::PrintToString(handFaults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DisplayScaleWindow, ::testing::ValuesIn(Scalings), NameOf);

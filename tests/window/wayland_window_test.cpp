@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace tivaro;
@@ -215,6 +217,26 @@ protected:
         }
     }
 
+    // The pointer's pixels at a point: once they hold still and, when
+    // `unlike` is given, look unlike those (a window just entered may show
+    // the last pointer for a moment).
+    std::vector<QPoint> PointerAt(QPointF at, const std::vector<QPoint>* unlike = nullptr)
+    {
+        const QRect around(at.toPoint() - QPoint(8, 8), QSize(40, 40));
+        Compositor->MoveTo(Parked);
+        const QImage without = Compositor->Grab(around);
+        Compositor->MoveTo(at);
+        QImage with = Compositor->Grab(around), last;
+        std::vector<QPoint> pixels;
+        WaitUntil([&] {
+            last = with;
+            with = Compositor->Grab(around);
+            pixels = PointerPixels(with, without);
+            return with != without && with == last && (!unlike || Overlap(pixels, *unlike) < 0.5);
+        }, 5s);
+        return pixels;
+    }
+
     static inline std::unique_ptr<Sway> Compositor;
     static inline std::string Error;
     std::unique_ptr<WaylandProgram> App;
@@ -326,24 +348,7 @@ TEST_F(WaylandWindow, TheHoverCursorIsAHandOverGroupsAndStaysOneUnderTheLogosToo
 {
     ASSERT_NO_FATAL_FAILURE(Start(TIVARO_BOXES_PROGRAM, BoxesId));
     const Cells cells = Deal();
-    // The pointer's pixels at a point: once they hold still and, when
-    // `unlike` is given, look unlike those (a window just entered may show
-    // the last pointer for a moment).
-    auto pointerAt = [&](QPointF at, const std::vector<QPoint>* unlike = nullptr) {
-        const QRect around(at.toPoint() - QPoint(8, 8), QSize(40, 40));
-        Compositor->MoveTo(Parked);
-        const QImage without = Compositor->Grab(around);
-        Compositor->MoveTo(at);
-        QImage with = Compositor->Grab(around), last;
-        std::vector<QPoint> pixels;
-        WaitUntil([&] {
-            last = with;
-            with = Compositor->Grab(around);
-            pixels = PointerPixels(with, without);
-            return with != without && with == last && (!unlike || Overlap(pixels, *unlike) < 0.5);
-        }, 5s);
-        return pixels;
-    };
+    auto pointerAt = [&](QPointF at, const std::vector<QPoint>* unlike = nullptr) { return PointerAt(at, unlike); };
     const std::vector<QPoint> arrow = pointerAt(Client().topLeft() + Background);
     const std::vector<QPoint> hand = pointerAt(Client().topLeft() + LogoCentre, &arrow);
     ASSERT_LT(Overlap(arrow, hand), 0.5) << "no hand on the logo";
@@ -383,6 +388,116 @@ TEST_F(WaylandWindow, TheHoverCursorIsAHandOverGroupsAndStaysOneUnderTheLogosToo
     EXPECT_GT(tooltipTop, 12) << "the tooltip shows over the pointer";
     EXPECT_TRUE(after.copy(0, 0, after.width(), tooltipTop) == before.copy(0, 0, before.width(), tooltipTop))
         << "the pointer changed when the tooltip showed";
+}
+
+TEST_F(WaylandWindow, TheLogoKeepsItsHandUnderItsTooltipWhenEnteredFromOutsideTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(TIVARO_BOXES_PROGRAM, BoxesId));
+    const QPointF logo = Client().topLeft() + LogoCentre;
+    // The arrow and the hand as the window shows them; then the pointer away,
+    // and in from the left of the window as a hand moves a mouse, in small
+    // steps, the last onto the logo, and held still there until its tooltip
+    // shows below it.
+    const std::vector<QPoint> arrow = PointerAt(Client().topLeft() + Background);
+    const std::vector<QPoint> hand = PointerAt(logo, &arrow);
+    ASSERT_LT(Overlap(arrow, hand), 0.5) << "no hand on the logo";
+    const QRect around(logo.toPoint() - QPoint(8, 8), QSize(40, 40));
+    Compositor->MoveTo(Parked);
+    const QImage bareLogo = Compositor->Grab(around);
+    std::vector<std::string> path;
+    for (double x = Client().left() - 40; x < logo.x(); x += 4)
+        path.insert(path.end(), {"move", std::to_string(x), std::to_string(logo.y())});
+    path.insert(path.end(), {"move", std::to_string(logo.x()), std::to_string(logo.y())});
+    Compositor->Pointer(path);
+
+    // The tooltip: many pixels changed in a row below the pointer's.
+    const QRect wide(logo.toPoint() - QPoint(8, 8), QSize(200, 60));
+    const QImage before = Compositor->Grab(wide);
+    QImage after;
+    int tooltipTop = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        after = Compositor->Grab(wide);
+        for (int y = 20; y < after.height() && tooltipTop < 0; ++y) {
+            int changed = 0;
+            for (int x = 0; x < after.width(); ++x)
+                changed += after.pixel(x, y) != before.pixel(x, y);
+            if (changed >= 100)
+                tooltipTop = y;
+        }
+        return tooltipTop >= 0;
+    })) << "no tooltip";
+    // Then, a few times over, the pointer above the tooltip is the hand.
+    auto above = [&](std::vector<QPoint> pixels) {
+        std::erase_if(pixels, [&](QPoint p) { return p.y() >= tooltipTop; });
+        return pixels;
+    };
+    for (int reading = 0; reading < 5; ++reading) {
+        std::this_thread::sleep_for(200ms);
+        const std::vector<QPoint> shown = above(PointerPixels(Compositor->Grab(around), bareLogo));
+        EXPECT_GT(Overlap(shown, above(hand)), Overlap(shown, above(arrow)))
+            << "reading " << reading << ": " << Overlap(shown, above(hand)) << " like the hand, "
+            << Overlap(shown, above(arrow)) << " like the arrow";
+    }
+}
+
+TEST_F(WaylandWindow, NoDevicePixelOutsideTheBoardActsOnACell)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(TIVARO_BOXES_PROGRAM, BoxesId));
+    Cells cells = Deal();
+    for (const QPoint at : {OnFirst, OnSecond}) {
+        ASSERT_NO_FATAL_FAILURE(Place(at));
+        ASSERT_TRUE(Shows(cells));
+        const QSize pixels = Pixels();
+        // One device pixel outside each edge, beside a cell of that edge
+        // whose group can be removed: no press there may act, nor the
+        // pointer turn into the hand.
+        std::vector<QPoint> outside;
+        for (int32_t r = 1; r <= BoxesGame::Rows; ++r) {
+            const int y = CellPixels({1, r}, pixels).center().y();
+            if (GroupSizeAt(cells, {1, r}) >= 2)
+                outside.emplace_back(-1, y);
+            if (GroupSizeAt(cells, {BoxesGame::Cols, r}) >= 2)
+                outside.emplace_back(pixels.width(), y);
+        }
+        for (int32_t c = 1; c <= BoxesGame::Cols; ++c) {
+            const int x = CellPixels({c, 1}, pixels).center().x();
+            if (GroupSizeAt(cells, {c, 1}) >= 2)
+                outside.emplace_back(x, -1);
+            if (GroupSizeAt(cells, {c, BoxesGame::Rows}) >= 2)
+                outside.emplace_back(x, pixels.height());
+        }
+        ASSERT_FALSE(outside.empty()) << Picture(cells);
+        // The first of them on each edge shows the arrow, not the hand of
+        // the group beside it.
+        const std::vector<Group> before = Groups(cells);
+        ASSERT_FALSE(before.empty());
+        const std::vector<QPoint> arrow = PointerAt(Client().topLeft() + Background);
+        const std::vector<QPoint> hand = PointerAt(AtPixel(CellCentre(before.front().Cell, pixels)), &arrow);
+        ASSERT_LT(Overlap(arrow, hand), 0.5) << "no hand over a group";
+        std::vector<QPoint> edges;
+        for (const QPoint pixel : outside)
+            if (std::none_of(edges.begin(), edges.end(), [&](QPoint e) {
+                    return (e.x() == pixel.x() && (e.x() < 0 || e.x() >= pixels.width())) ||
+                           (e.y() == pixel.y() && (e.y() < 0 || e.y() >= pixels.height()));
+                }))
+                edges.push_back(pixel);
+        for (const QPoint pixel : edges) {
+            const std::vector<QPoint> shown = PointerAt(AtPixel(pixel));
+            EXPECT_GT(Overlap(shown, arrow), Overlap(shown, hand))
+                << "the hand at board pixel " << ::testing::PrintToString(pixel) << ", scale " << Scale();
+        }
+        for (const QPoint pixel : outside)
+            Compositor->Click(AtPixel(pixel));
+        // A press on the board after them: once it shows, those have had
+        // their turn.
+        cells = Press(cells, before.front().Cell);
+        Compositor->Click(AtPixel(CellCentre(before.front().Cell, pixels)));
+        Compositor->MoveTo(Parked);
+        EXPECT_TRUE(Shows(cells)) << "presses one device pixel outside the board acted, at scale " << Scale() << ": "
+                                  << ::testing::PrintToString(outside);
+        if (Groups(cells).size() < 2)
+            cells = Deal(cells);
+    }
 }
 
 TEST_F(WaylandWindow, TheArrowKeysTurnTheSnake)
