@@ -195,13 +195,16 @@ protected:
         const Cells expected = Press(cells, cursor);
         const std::vector<Fields> wanted{{"event", "description", "0", BlocksLeft(expected)},
                                          {"event", "name", std::to_string(ChildId(cursor)), CellName(expected, cursor)}};
+        // Heard since the key: an earlier game may have said the same words
+        // of the same cell.
+        const size_t from = listener.Lines().size();
         const auto heard = [&] {
             const std::vector<Fields> lines = listener.Lines();
             return std::all_of(wanted.begin(), wanted.end(), [&](const Fields& w) {
-                return std::find(lines.begin(), lines.end(), w) != lines.end();
+                return std::find(lines.begin() + std::ptrdiff_t(std::min(from, lines.size())), lines.end(), w) !=
+                       lines.end();
             });
         };
-        EXPECT_FALSE(heard()) << "already heard";
         Server->Key(App->Window(), "space");
         EXPECT_TRUE(WaitUntil(heard)) << ::testing::PrintToString(wanted) << " not heard in\n"
                                       << ::testing::PrintToString(listener.Lines());
