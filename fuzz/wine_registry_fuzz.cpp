@@ -1,4 +1,6 @@
 // Any text may stand in a prefix's system.reg.
+#include "WineRegistryEveryLine.h"
+
 #include "shell/companion/WinePrefix.h"
 #include "shell/companion/WineRegistry.h"
 

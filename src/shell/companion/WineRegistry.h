@@ -1,6 +1,8 @@
 #pragma once
 // The reader of Wine's system.reg behind ReadAppPathFromWineRegistry: several
 // keys in one pass, over a file given in pieces.
+#include "shell/companion/WineRegistrySyntax.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,23 +68,8 @@ using ReadAt = std::function<std::ptrdiff_t(uint64_t offset, std::span<char> spa
 // std::bad_alloc.
 std::optional<std::string> SeekKeySections(const ReadAt& read, uint64_t size, std::span<const std::string> keys);
 
-// The key name on a key line ("[name] time"), decoded; nullopt when the
-// line holds none.
-std::optional<std::u16string> KeyLineName(std::string_view line);
-
-// Wine's order of two key names: component by component, each compared
-// unit by unit in lower case, a shorter one first when it is a beginning of
-// the other; a key before the keys below it. Negative, 0 or positive.
-int CompareKeyNames(std::u16string_view a, std::u16string_view b);
-
 // For each of keys, its default value as WineRegistryReader reads it from the
 // whole file at once. Throws only std::bad_alloc.
-std::vector<std::optional<std::string>> ReadDefaultTexts(std::string_view systemReg,
-                                                         std::span<const std::string> keys);
-
-// The same, reading the file line by line with every key name decoded: the
-// plain reading the fast one must agree with (see fuzz/).
-std::vector<std::optional<std::string>> ReadDefaultTextsEveryLine(std::string_view systemReg,
-                                                                  std::span<const std::string> keys);
+std::vector<std::optional<std::string>> ReadDefaultTexts(std::string_view systemReg, std::span<const std::string> keys);
 
 } // namespace tivaro::companion
