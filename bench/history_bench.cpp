@@ -18,6 +18,7 @@
 #include "programs/Descriptions.h"
 #include "shell/Texts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace tivaro;
@@ -149,11 +151,9 @@ int main(int argc, char** argv)
                 break;
             }
             view.Messages.clear();
-            const auto cursorBefore = play.KeyCursor();
+            // H may move the cursor: the next walk starts from there, as a player's would.
             play.KeyDown({vk::H});
             afterMove.push_back(view.Messages.empty() ? std::string() : view.Messages.back());
-            // H may have moved the cursor: the walk starts from there, as a player's would.
-            (void)cursorBefore;
         }
         ++f.Games;
         if (play.Game.BoardCleared())
