@@ -78,8 +78,8 @@ struct BoxesHintSearch::Worker {
 
     void Run()
     {
+        std::vector<BlockBoardCells> boards;
         for (;;) {
-            BlockBoardCells board;
             uint64_t generation = 0;
             bool release = false;
             {
@@ -91,7 +91,7 @@ struct BoxesHintSearch::Worker {
                 release = Release;
                 Working = true;
                 if (!release) {
-                    board = Board;
+                    boards.assign(Boards.begin(), Boards.end());
                     generation = Generation;
                     Pending = false;
                     // Under the lock: a Start after this line cancels this search.
@@ -102,21 +102,32 @@ struct BoxesHintSearch::Worker {
                 Solver.Reset();
                 LastWay = {};
             }
-            const Hint hint = release ? Hint{} : Settle(board);
+            for (size_t i = 0; !release && i < boards.size() && !Cancel.load(); ++i) {
+                // Earlier positions only keep the way of the one shown.
+                const Hint hint = Settle(boards[i], i == 0);
+                Locked locked(Lock);
+                if (generation != Generation || Pending)
+                    break;
+                Results[i] = hint;
+                if (hint.Status == HintStatus::Clearable)
+                    break; // every position before a clearable one is clearable
+            }
             Locked locked(Lock);
             Working = false;
             if (release)
                 Release = false;
-            else if (generation == Generation && !Pending) {
-                Result = hint;
-                ResultGeneration = generation;
-            }
+            else if (generation == Generation && !Pending)
+                for (Hint& result : Results) // left after a clearable one
+                    if (result.Status == HintStatus::Searching)
+                        result = {};
             Lock.Wake();
         }
     }
 
-    Hint Settle(const BlockBoardCells& board)
+    Hint Settle(const BlockBoardCells& board, bool shown)
     {
+        if (!shown)
+            return Solve(board, nullptr);
         // A player who took the first step of the way found last has the
         // rest of it ahead, at once (replayed, as every way is).
         if (LastWay.size() > 1 && ReplayClears(board, {LastWay.begin() + 1, LastWay.end()})) {
@@ -124,6 +135,12 @@ struct BoxesHintSearch::Worker {
             return {HintStatus::Clearable, LastWay.front()};
         }
         LastWay.clear();
+        return Solve(board, &LastWay);
+    }
+
+    // The solver's verdict, and its way into `way` when it finds one.
+    Hint Solve(const BlockBoardCells& board, std::vector<CellPos>* way)
+    {
         Hint hint{HintStatus::Unknown, std::nullopt};
         try {
             SolverResult result = Solver.Solve(board, Budget, &Cancel);
@@ -133,7 +150,8 @@ struct BoxesHintSearch::Worker {
                 hint.Status = HintStatus::Clearable;
                 if (!result.Presses.empty())
                     hint.Press = result.Presses.front();
-                LastWay = std::move(result.Presses);
+                if (way)
+                    *way = std::move(result.Presses);
             }
         } catch (const std::bad_alloc&) {
             Solver.Reset(); // Unknown: no memory to search with
@@ -148,15 +166,14 @@ struct BoxesHintSearch::Worker {
     mutable Guard Lock;
     std::atomic<bool> Cancel{false};
     // Under Lock:
-    BlockBoardCells Board{};
+    std::vector<BlockBoardCells> Boards;
     uint64_t Generation = 0; // of the board last started; a Stop counts too
     bool Pending = false;    // Board waits for the worker
     bool Release = false;    // free the solver's memory
     bool Working = false;    // the worker holds a job (a board or a release)
     bool Quit = false;
     bool Started = false; // Generation names a board (not a Stop)
-    Hint Result;
-    uint64_t ResultGeneration = 0;
+    std::vector<Hint> Results; // for Boards: Searching until settled
 
 #ifdef _WIN32
     HANDLE Thread = nullptr;
@@ -208,11 +225,12 @@ BoxesHintSearch::~BoxesHintSearch()
         Impl->Join();
 }
 
-void BoxesHintSearch::Start(const BlockBoardCells& board)
+void BoxesHintSearch::Start(std::span<const BlockBoardCells> boards)
 {
     {
         Locked locked(Impl->Lock);
-        Impl->Board = board;
+        Impl->Boards.assign(boards.begin(), boards.end());
+        Impl->Results.assign(boards.size(), {HintStatus::Searching, std::nullopt});
         ++Impl->Generation;
         Impl->Pending = true;
         Impl->Started = true;
@@ -223,8 +241,8 @@ void BoxesHintSearch::Start(const BlockBoardCells& board)
         Impl->Launch();
     if (!Impl->Running()) { // no thread to be had: no hint either
         Locked locked(Impl->Lock);
-        Impl->Result = {HintStatus::Unknown, std::nullopt};
-        Impl->ResultGeneration = Impl->Generation;
+        for (Hint& result : Impl->Results)
+            result = {HintStatus::Unknown, std::nullopt};
     }
 }
 
@@ -243,14 +261,12 @@ void BoxesHintSearch::Stop()
             Impl->Lock.Wait();
 }
 
-Hint BoxesHintSearch::Poll() const
+Hint BoxesHintSearch::Poll(size_t index) const
 {
     Locked locked(Impl->Lock);
-    if (!Impl->Started)
+    if (!Impl->Started || index >= Impl->Results.size())
         return {};
-    if (Impl->ResultGeneration != Impl->Generation)
-        return {HintStatus::Searching, std::nullopt};
-    return Impl->Result;
+    return Impl->Results[index];
 }
 
 } // namespace tivaro

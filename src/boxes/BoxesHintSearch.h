@@ -4,8 +4,10 @@
 // callbacks: the game polls. Calls come from one thread (the game's).
 #include "boxes/BoxesSolver.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace tivaro {
 
@@ -36,13 +38,20 @@ public:
 
     // Cancels the search before it and searches a copy of `board` (after a
     // deal or a move). Never waits for the worker, which starts at the first call.
-    void Start(const BlockBoardCells& board);
+    void Start(const BlockBoardCells& board) { Start(std::span<const BlockBoardCells>(&board, 1)); }
+    // The same for boards[0], the position shown; while it is not found
+    // clearable, the others in turn (earlier positions, newest first), up to
+    // the first one found clearable.
+    void Start(std::span<const BlockBoardCells> boards);
     // Cancels the search, if any, and frees the solver's memory (the game is
     // over), waiting for both: as soon as a search notices that it is
     // cancelled. Poll then gives Idle until the next Start.
     void Stop();
     // The result for the board last started (Searching until it is settled).
-    Hint Poll() const;
+    Hint Poll() const { return Poll(0); }
+    // The same for boards[index] of the last Start; Idle past its end, and
+    // for a board left unsearched after a clearable one.
+    Hint Poll(size_t index) const;
 
 private:
     struct Worker;

@@ -4,10 +4,14 @@
 #include "boxes/BoxesDrawing.h"
 #include "boxes/BoxesGame.h"
 #include "boxes/BoxesHintSearch.h"
+#include "boxes/BoxesHistory.h"
 #include "shell/ShellPlay.h"
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tivaro {
 
@@ -27,6 +31,12 @@ public:
 
     // The keyboard cursor's cell while it is shown.
     std::optional<CellPos> KeyCursor() const;
+    // This game's positions and what the hint search settled about them.
+    const BoxesHistory& History() const { return Moves; }
+    // Ctrl+Z and Ctrl+Y: back one removal, or forward again; false when
+    // there is none (a screen reader is told so).
+    bool Undo();
+    bool Redo();
 
     BoardSize AccessibleCells() const override { return Game.BoardSize; }
     std::string CellName(CellPos cell) const override;
@@ -40,21 +50,39 @@ private:
     // A press's steps at a cell (none: off the board).
     void Press(std::optional<CellPos> cell);
     void MoveKeyCursor(CellPos to);
+    // N and Shift+N, while the cursor is shown: it goes to the next or the
+    // previous removable group, or says it is at the last or the first.
+    void MoveToGroup(bool next);
+    // After an undo or a redo: the board of the history's position shown.
+    void ShowPosition(BoxesMove move, std::string_view words);
+    // The history follows the board when it was set from outside, as tests do.
+    void FollowBoard();
     int32_t BlocksLeft() const;
     // The search for the hint follows the board: after a deal and after each
-    // removal it searches the board anew; at the end it stops.
+    // removal, undo or redo it searches the board anew, then earlier
+    // positions not yet settled; at the end it stops.
     void SearchForHint(bool gameOver);
+    // What the last search settled goes into the history.
+    void LearnFromSearch();
     // The H key: the cursor to where a clearing sequence starts, or what the
-    // search knows so far.
-    void ShowHint();
+    // search and the history know so far.
+    void ShowHint(bool gameOver);
+    // The end of the game, when it has ended: a message, and the history
+    // learns that the board was cleared or is dead.
+    void ShowEnd();
 
     // Hidden after a deal and after a mouse press; shown by the cursor keys.
     CellPos CursorCell{1, BoxesGame::Rows};
     bool CursorShown = false;
     bool Dealt = false; // a game was dealt: a board with no group left has ended
     BoardMarks ShownMarks{}; // as last painted
+    BoxesHistory Moves;
     BoxesHintSearch HintSearch;
-    BlockBoardCells HintBoard{}; // what HintSearch searches
+    BlockBoardCells HintBoard{}; // what HintSearch searches first
+    // The history's positions that HintSearch searches, by its board index.
+    std::array<int32_t, BoxesHistory::MaxMoves + 1> Searched{};
+    size_t SearchedCount = 0;
+    std::optional<CellPos> PointerCell; // under the mouse at its last move (none: off the board)
 };
 
 } // namespace tivaro

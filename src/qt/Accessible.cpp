@@ -5,6 +5,7 @@
 #include "qt/MainFrm.h"
 #include "qt/SubmenuAccessible.h"
 #include "shell/ShellPlay.h"
+#include "shell/Texts.h"
 
 #include <QPointer>
 #include <QWindow>
@@ -16,6 +17,14 @@ namespace tivaro {
 namespace {
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// A header's number between its two words.
+QString Counted(const std::string_view (&words)[2], int number)
+{
+    return FromUtf8(words[0]) + QString::number(number) + FromUtf8(words[1]);
+}
 
 // The logo opens the home page: a link, pressed as a click would.
 class LogoAccessible : public QAccessibleWidget {
@@ -228,12 +237,12 @@ QAccessibleInterface* BoardAccessible::cellAt(int row, int column) const
 
 QString BoardAccessible::columnDescription(int column) const
 {
-    return QStringLiteral("第 %1 列").arg(column + 1);
+    return Counted(texts::ColumnHeader, column + 1);
 }
 
 QString BoardAccessible::rowDescription(int row) const
 {
-    return QStringLiteral("第 %1 行").arg(row + 1);
+    return Counted(texts::RowHeader, row + 1);
 }
 
 void AnnounceBoardFocus(BoardImage* board)

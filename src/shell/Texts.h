@@ -18,6 +18,11 @@ inline constexpr std::string_view GameOver = "游戏结束。game over!";
 inline constexpr std::string_view Hint = "提示";
 inline constexpr std::string_view HintDead = "这一局已无法全部消除";
 inline constexpr std::string_view HintSearching = "还在寻找消除全部方块的走法，请稍后再按 H";
+// What the game's history tells when the board shown is not known to be
+// clearable: the move after which it no longer was (its number between the
+// first pair), how many undos reach a clearable board (between the second).
+inline constexpr std::string_view LostAfterMove[2] = {"第 ", " 步之后已无法全部消除"};
+inline constexpr std::string_view StepsBackToClearable[2] = {"撤销 ", " 步即可回到还能全部消除的局面"};
 
 // For screen readers.
 inline constexpr std::string_view BoardName = "棋盘";
@@ -34,6 +39,13 @@ inline constexpr std::string_view InstructionsDescription = "消除所有的方�
 inline constexpr std::array<std::string_view, 10> ColourNames = {
     "", "黄色", "红色", "蓝色", "亮绿色", "褐红色", "深绿色", "青色", "天蓝色", "灰绿色"};
 inline constexpr std::string_view EmptyCell = "空";
+// A cell's place and group, the counts between the words: "，第 3 列，第 16 行", "，2 个相连".
+inline constexpr std::string_view CellColumn[2] = {"，第 ", " 列"};
+inline constexpr std::string_view CellRow[2] = {"，第 ", " 行"};
+inline constexpr std::string_view CellGroup[2] = {"，", " 个相连"};
+// The board's column and row headers: "第 3 列", "第 16 行".
+inline constexpr std::string_view ColumnHeader[2] = {"第 ", " 列"};
+inline constexpr std::string_view RowHeader[2] = {"第 ", " 行"};
 
 // What a screen reader says as the block game is played by keys. The counts
 // are put between these words by the play layer.
@@ -44,6 +56,17 @@ inline constexpr std::string_view AtLeftEdge = "已到最左列";
 inline constexpr std::string_view AtRightEdge = "已到最右列";
 inline constexpr std::string_view AtTopEdge = "已到最上行";
 inline constexpr std::string_view AtBottomEdge = "已到最下行";
+inline constexpr std::string_view NewGameWords[2] = {"新游戏，", " 种颜色，"};
+inline constexpr std::string_view BlocksLeft[2] = {"剩余 ", " 个方块"};
+inline constexpr std::string_view Removed[2] = {"消除 ", " 个，"};
+// Ctrl+Z and Ctrl+Y: said before the blocks left and the cursor's cell.
+inline constexpr std::string_view Undone = "撤销，";
+inline constexpr std::string_view Redone = "重做，";
+inline constexpr std::string_view NothingToUndo = "没有可以撤销的步骤";
+inline constexpr std::string_view NothingToRedo = "没有可以重做的步骤";
+// N and Shift+N at the end of the groups' order.
+inline constexpr std::string_view LastGroup = "已是最后一组";
+inline constexpr std::string_view FirstGroup = "已是第一组";
 inline constexpr std::string_view Submenu = "子菜单"; // a menu item's description when it opens one
 
 } // namespace tivaro::texts

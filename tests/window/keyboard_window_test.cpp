@@ -270,3 +270,77 @@ TEST_F(KeyboardWindow, TwoColoursAreWonByFollowingTheHint)
     }
     ASSERT_TRUE(Cleared(Board)) << "the hint led to a loss\n" << Picture(Board);
 }
+
+// Ctrl+Z back to the deal and Ctrl+Y (or Ctrl+Shift+Z) forward show each
+// board as it was, the cursor on the group taken back; after a loss,
+// Ctrl+Z takes back the losing move and play goes on.
+TEST_F(KeyboardWindow, CtrlZAndCtrlYShowEachBoardAgainAndCtrlZAfterALossPlaysOn)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseColours(5, "Menu"));
+    std::mt19937 choose(20261219);
+    std::vector<Cells> boards{Board};
+    std::vector<CellPos> pressed;
+    for (std::vector<Group> groups = Groups(Board); !groups.empty(); groups = Groups(Board)) {
+        const Group& group = groups[std::uniform_int_distribution<size_t>(0, groups.size() - 1)(choose)];
+        ASSERT_NO_FATAL_FAILURE(Remove(group.Cell, "space"));
+        boards.push_back(Board);
+        pressed.push_back(group.Cell);
+    }
+    if (Cleared(Board))
+        GTEST_SKIP() << "this deal was won";
+    ASSERT_GE(pressed.size(), 3u);
+    size_t at = pressed.size();
+    const auto step = [&](const std::string& key, bool back) {
+        const CellPos cell = pressed[back ? at - 1 : at];
+        at = back ? at - 1 : at + 1;
+        Board = boards[at];
+        Cursor = cell;
+        Key(key);
+        ASSERT_TRUE(ShowsBoard(key + " to position " + std::to_string(at)));
+        EXPECT_FALSE(MessageBox());
+    };
+    ASSERT_NO_FATAL_FAILURE(step("ctrl+z", true)); // the losing move
+    ASSERT_NO_FATAL_FAILURE(step("ctrl+z", true));
+    ASSERT_NO_FATAL_FAILURE(step("ctrl+z", true));
+    ASSERT_NO_FATAL_FAILURE(step("ctrl+y", false));
+    ASSERT_NO_FATAL_FAILURE(step("ctrl+shift+z", false));
+    // Play goes on from here: the cursor keys and a removal.
+    const CellPos next = Groups(Board).front().Cell;
+    ASSERT_NO_FATAL_FAILURE(Remove(next, "Return"));
+    boards.resize(at + 1);
+    boards.push_back(Board);
+    pressed.resize(at);
+    pressed.push_back(next);
+    ++at;
+    Key("ctrl+y"); // nothing to redo after a new removal
+    ASSERT_NO_FATAL_FAILURE(step("ctrl+z", true));
+}
+
+// N walks every group of the board, each at its first cell going column by
+// column from the left and each column from the bottom up; at the last
+// group it stays.
+TEST_F(KeyboardWindow, NWalksEveryGroupOfTheBoard)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseColours(5, "Menu"));
+    std::vector<CellPos> firsts;
+    std::vector<std::vector<bool>> seen(BoxesGame::Cols + 1, std::vector<bool>(BoxesGame::Rows + 1));
+    for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+        for (int32_t r = BoxesGame::Rows; r >= 1; --r)
+            if (!seen[size_t(c)][size_t(r)] && GroupSizeAt(Board, {c, r}) >= 2) {
+                firsts.push_back({c, r});
+                for (const CellPos cell : GroupAt(Board, {c, r}))
+                    seen[size_t(cell.Col)][size_t(cell.Row)] = true;
+            }
+    ASSERT_GE(firsts.size(), 5u);
+    ASSERT_NO_FATAL_FAILURE(CursorKey("Down", BottomLeft));
+    const bool onFirst = seen[1][BoxesGame::Rows];
+    for (size_t i = onFirst ? 1 : 0; i < firsts.size(); ++i) {
+        Key("n");
+        Cursor = firsts[i];
+        ASSERT_TRUE(ShowsBoard("N to group " + std::to_string(i + 1) + " of " + std::to_string(firsts.size())));
+    }
+    Key("n");
+    Key("shift+n");
+    Cursor = firsts[firsts.size() - 2];
+    ASSERT_TRUE(ShowsBoard("Shift+N back from the last group"));
+}

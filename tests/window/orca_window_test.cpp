@@ -608,3 +608,123 @@ TEST_F(OrcaWindow, AWholeGameIsPlayedByEar)
     Say("Right", S(texts::GameEnded));
     Say("F2", "新游戏，2 种颜色，剩余 160 个方块");
 }
+
+// N to the next group and Ctrl+Z, Ctrl+Y are heard as the cell they reach;
+// after a lost game H says how many undos reach a board that could still be
+// cleared, once the search has proved one.
+TEST_F(OrcaWindow, TheNextGroupUndoAndTheWayBackAreHeard)
+{
+    Say("F2", "新游戏，5 种颜色，剩余 160 个方块");
+    Cells cells = ShownCells(5);
+    // The hint first, so that the deal is known clearable.
+    const auto hinted = [](const std::string& w) { return w.ends_with("，" + S(texts::Hint)); };
+    for (int asked = 0; asked < 20; ++asked) {
+        const std::vector<std::string> words = Say("h", [&](const std::string& w) {
+            return hinted(w) || w.find(texts::HintSearching) != std::string::npos;
+        }, "the hint");
+        if (words.empty() || hinted(words.back()))
+            break;
+        Say("Return", S(texts::BoardName));
+    }
+    std::optional<CellPos> shown;
+    WaitUntil([&] {
+        const QImage screen = Server->Grab(BoardRect());
+        for (int32_t c = 1; c <= BoxesGame::Cols && !shown; ++c)
+            for (int32_t r = 1; r <= BoxesGame::Rows && !shown; ++r)
+                if (Difference(screen, Render(cells, CellPos{c, r})).empty())
+                    shown = CellPos{c, r};
+        return shown.has_value();
+    });
+    ASSERT_TRUE(shown) << "no cursor on the board";
+    CellPos cursor = *shown;
+
+    // Where N (or Shift+N) takes the cursor: groups count at their first
+    // cells, column by column from the left and each from the bottom up.
+    const auto order = [](CellPos p) { return (p.Col - 1) * BoxesGame::Rows + (BoxesGame::Rows - p.Row); };
+    const auto firsts = [](const Cells& board) {
+        std::vector<CellPos> found, taken;
+        for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+            for (int32_t r = BoxesGame::Rows; r >= 1; --r)
+                if (std::find(taken.begin(), taken.end(), CellPos{c, r}) == taken.end() &&
+                    GroupSizeAt(board, {c, r}) >= 2) {
+                    found.push_back({c, r});
+                    for (const CellPos cell : GroupAt(board, {c, r}))
+                        taken.push_back(cell);
+                }
+        return found;
+    };
+    const auto groupOf = [&](const std::vector<CellPos>& groups, CellPos cell) {
+        for (size_t i = 0; i < groups.size(); ++i) {
+            const std::vector<CellPos> group = GroupAt(cells, groups[i]);
+            if (std::find(group.begin(), group.end(), cell) != group.end())
+                return ptrdiff_t(i);
+        }
+        return ptrdiff_t(-1);
+    };
+    const auto walk = [&](bool next) {
+        const std::vector<CellPos> groups = firsts(cells);
+        const ptrdiff_t on = groupOf(groups, cursor);
+        ptrdiff_t to = 0;
+        if (on >= 0)
+            to = on + (next ? 1 : -1);
+        else if (next)
+            to = std::find_if(groups.begin(), groups.end(), [&](CellPos p) { return order(p) > order(cursor); }) -
+                 groups.begin();
+        else
+            to = std::find_if(groups.rbegin(), groups.rend(), [&](CellPos p) { return order(p) < order(cursor); })
+                     .base() - groups.begin() - 1;
+        ASSERT_TRUE(to >= 0 && to < ptrdiff_t(groups.size())) << "past the last group";
+        cursor = groups[size_t(to)];
+        MoveSays(next ? "n" : "shift+n", cells, cursor);
+    };
+
+    std::vector<Cells> boards{cells};
+    const auto remove = [&](const std::string& then) {
+        const Cells after = Press(cells, cursor);
+        const std::string removed = "消除 " + std::to_string(GroupSizeAt(cells, cursor)) + " 个，剩余 " +
+                                    std::to_string(BlocksLeft(after)) + " 个方块";
+        cells = after;
+        boards.push_back(cells);
+        if (then.empty())
+            Say("space", removed + "，" + CellName(cells, cursor));
+        else
+            Say("space", [&](const std::string& w) { return w.find(then) != std::string::npos; }, then);
+    };
+    ASSERT_NO_FATAL_FAILURE(walk(true));
+    remove("");
+    Say("ctrl+z", "撤销，剩余 " + std::to_string(BlocksLeft(boards[0])) + " 个方块，" + CellName(boards[0], cursor));
+    Say("ctrl+y", "重做，剩余 " + std::to_string(BlocksLeft(cells)) + " 个方块，" + CellName(cells, cursor));
+    Say("ctrl+y", S(texts::NothingToRedo));
+
+    // Own moves to the end: the smallest group each time, which loses most
+    // deals; the cursor walks there by N or Shift+N.
+    while (!Groups(cells).empty() && !HasFailure()) {
+        const std::vector<CellPos> groups = firsts(cells);
+        CellPos smallest = groups.front();
+        for (const CellPos cell : groups)
+            if (GroupSizeAt(cells, cell) < GroupSizeAt(cells, smallest))
+                smallest = cell;
+        const ptrdiff_t target = groupOf(groups, smallest);
+        for (int keys = 0; groupOf(groups, cursor) != target && !HasFatalFailure(); ++keys) {
+            ASSERT_LT(keys, 80);
+            const ptrdiff_t on = groupOf(groups, cursor);
+            ASSERT_NO_FATAL_FAILURE(walk(order(smallest) > (on >= 0 ? order(groups[size_t(on)]) : order(cursor))));
+        }
+        remove(Groups(Press(cells, cursor)).empty() ? "挑战" : "");
+    }
+    if (HasFailure())
+        return;
+    if (Cleared(cells))
+        GTEST_SKIP() << "the smallest groups cleared this deal";
+    Say("Return", CellName(cells, cursor));
+    // The deal was proved clearable: H after the loss names the way back.
+    const std::vector<std::string> words = Say("h", [](const std::string& w) {
+        return w.find(texts::StepsBackToClearable[1]) != std::string::npos || w == texts::HintDead;
+    }, "the way back");
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const std::string& w) {
+        return w.find(texts::StepsBackToClearable[1]) != std::string::npos;
+    })) << "no way back heard";
+    Say("Return", CellName(cells, cursor));
+    const Cells& before = boards[boards.size() - 2];
+    Say("ctrl+z", "撤销，剩余 " + std::to_string(BlocksLeft(before)) + " 个方块，" + CellName(before, cursor));
+}
