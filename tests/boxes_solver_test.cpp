@@ -7,11 +7,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <filesystem>
+#include <sched.h>
+#endif
 
 using namespace tivaro;
 using namespace tivaro::testing;
@@ -226,6 +232,27 @@ TEST(BoxesSolver, BudgetsEndTheSearchWithUnknown)
     EXPECT_GE(byTime.Microseconds, 20'000);
 }
 
+// Zero or less is no limit, and so is a limit past what the clock can hold
+// (INT64_MAX microseconds once wrapped into the past and ended the search at
+// once; INT64_MIN overflowed).
+TEST(BoxesSolver, BudgetsAtTheEdgesMeanNoLimit)
+{
+    const BlockBoardCells dealt = Deal(5, 1); // hundreds of positions
+    const BlockBoardCells dead = Cells({"12", "21", "11"});
+    const std::vector<SolverBudget> budgets = {
+        {0, 0},        {-1, -1},       {INT64_MIN, INT64_MIN}, {0, INT64_MIN},
+        {0, INT64_MAX}, {INT64_MAX, 0}, {INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MAX},
+    };
+    for (const SolverBudget budget : budgets) {
+        BoxesSolver solver;
+        const SolverResult result = solver.Solve(dealt, budget);
+        ASSERT_EQ(result.Verdict, SolverVerdict::Clearable) << budget.Nodes << ", " << budget.Microseconds;
+        EXPECT_TRUE(ReplayClears(dealt, result.Presses));
+        EXPECT_GT(result.Nodes, 64);
+        EXPECT_EQ(solver.Solve(dead, budget).Verdict, SolverVerdict::Dead);
+    }
+}
+
 TEST(BoxesSolver, CancelEndsTheSearch)
 {
     const BlockBoardCells board = Deal(9, 2);
@@ -336,3 +363,41 @@ TEST(BoxesHintSearch, DestructionDuringASearchReturnsAtOnce)
         EXPECT_LT(took.count(), 1000) << "the destructor waited " << took.count() << " ms for the search";
     }
 }
+
+// Once a game's searches have used its CPU, boards give Unknown until a new
+// game (a deal, or after Stop) brings a fresh allowance.
+TEST(BoxesHintSearch, AGameSpendsAtMostItsCpuBudget)
+{
+    // No limit a board: only the game's CPU ends this search.
+    BoxesHintSearch hints({0, 0}, BoxesSolver::DefaultMemoryLimit, 30'000);
+    const BlockBoardCells hard = Deal(9, 7);
+    hints.Start(hard);
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Unknown);
+    hints.Stop();
+    hints.Start(Cells({"11"}));
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Clearable);
+    // A fresh deal is a new game too.
+    hints.Start(hard);
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Unknown);
+    hints.Start(Deal(3, 1));
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Clearable);
+}
+
+#ifdef __linux__
+TEST(BoxesHintSearch, TheWorkerRunsAtIdlePriority)
+{
+    BoxesHintSearch hints({0, 600'000'000});
+    hints.Start(Deal(9, 8));
+    auto idleThreads = [] {
+        int32_t idle = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            idle += sched_getscheduler(std::stoi(task.path().filename().string())) == SCHED_IDLE;
+        return idle;
+    };
+    EXPECT_TRUE(WaitFor([&] { return idleThreads() == 1; }, std::chrono::seconds(5)));
+}
+#endif

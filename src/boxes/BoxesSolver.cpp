@@ -429,9 +429,22 @@ uint64_t MakeKey(const Position& p, Key& key)
     return HashOf(key);
 }
 
+// Blocks of a keyed position: its nonzero nibbles.
+int32_t BlocksOf(const Key& key)
+{
+    int32_t blocks = 0;
+    for (const uint64_t column : key.Column) {
+        const uint64_t any = column | column >> 1 | column >> 2 | column >> 3;
+        blocks += Ones(any & 0x1111111111111111u);
+    }
+    return blocks;
+}
+
 // Positions proven dead, whole. Buckets of four entries; a full bucket gives
-// up the entry whose proof took the least work. Grows by doubling up to its
-// share of the memory limit.
+// up first an entry that cannot be met again (blocks only go: a position of
+// at least as many blocks as the board last searched), else the one whose
+// proof took the least work. Grows by doubling up to its share of the
+// memory limit.
 class DeadTable {
 public:
     static constexpr size_t BucketSize = 4;
@@ -482,6 +495,11 @@ public:
         Put(Slots, Capacity, key, hash, static_cast<uint32_t>(std::min<uint64_t>(work, UINT32_MAX)));
     }
 
+    // The board now searched holds this many blocks: entries of as many or
+    // more are given up before any other. They stay until then, as a search
+    // of an earlier position (more blocks) may meet them again.
+    void Age(int32_t blocks) { Reachable = blocks; }
+
     void Clear()
     {
         FreePages(Slots, SlotBytes());
@@ -506,15 +524,24 @@ private:
     {
         Entry* bucket = slots + BucketOf(hash, capacity);
         const auto check = static_cast<uint32_t>(hash >> 32);
+        // Empty slots first, then the unreachable, then the least work.
+        auto worth = [&](const Entry& e) {
+            if (e.Work == 0)
+                return uint64_t{0};
+            return (BlocksOf(e.Board) >= Reachable ? uint64_t{1} : uint64_t{1} << 33) + e.Work;
+        };
         Entry* weakest = bucket;
+        uint64_t weakestWorth = worth(*bucket);
         for (size_t i = 0; i < BucketSize; ++i) {
             Entry& e = bucket[i];
             if (e.Work != 0 && e.Check == check && e.Board == key) {
                 e.Work = std::max(e.Work, work);
                 return;
             }
-            if (e.Work < weakest->Work)
+            if (const uint64_t w = worth(e); w < weakestWorth) {
                 weakest = &e;
+                weakestWorth = w;
+            }
         }
         if (weakest->Work == 0)
             ++Used;
@@ -563,6 +590,7 @@ private:
     size_t SpareBytes = 0;
     size_t FirstEntries = 0;
     size_t MaxEntries = 0;
+    int32_t Reachable = INT32_MAX; // entries of fewer blocks may be met again
 };
 
 class NoRandom final : public RandomSource {
@@ -893,8 +921,13 @@ SolverResult BoxesSolver::Search::Run(const BlockBoardCells& cells, SolverBudget
     Cancel = cancel;
     Nodes = 0;
     NodeLimit = std::max<int64_t>(budget.Nodes, 0);
-    HasDeadline = budget.Microseconds > 0;
-    Deadline = began + std::chrono::microseconds(budget.Microseconds);
+    // Zero or less is no limit; a limit past what the clock can hold is none
+    // either (adding it would overflow).
+    using Clock = std::chrono::steady_clock;
+    const auto headroom = std::chrono::duration_cast<std::chrono::microseconds>(Clock::time_point::max() - began);
+    HasDeadline = budget.Microseconds > 0 && budget.Microseconds < headroom.count();
+    Deadline = HasDeadline ? began + std::chrono::microseconds(budget.Microseconds) : Clock::time_point::max();
+    Table.Age(root.Count[0]);
     Halted = Cancelled = false;
     Key key;
     const uint64_t hash = MakeKey(root, key);
