@@ -178,6 +178,45 @@ TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnSmallBoards)
     EXPECT_GT(dead, 50);
 }
 
+// Wide, low boards: many groups far enough apart to commute, which the
+// prover tries in one order only; and boards of five colours, whose groups
+// of few blocks the prunes work on most.
+TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnWideBoards)
+{
+    struct Kind {
+        int32_t Cols, Rows, Colours, Count;
+    };
+    BoxesSolver solver;
+    int32_t clearable = 0;
+    int32_t dead = 0;
+    for (const Kind kind : {Kind{10, 3, 3, 30}, Kind{10, 3, 4, 30}, Kind{8, 4, 4, 20}, Kind{6, 5, 5, 20}}) {
+        const auto boards = SmallBoards(kind.Cols, kind.Rows, kind.Colours, kind.Count,
+                                        static_cast<uint32_t>(7000 + 100 * kind.Cols + kind.Colours));
+        for (size_t i = 0; i < boards.size(); ++i) {
+            const BlockBoardCells& board = boards[i];
+            ExhaustiveClearing exhaustive;
+            const bool expected = exhaustive.Clearable(board);
+            const SolverResult result = solver.Solve(board);
+            ScriptedRandom random;
+            BoxesGame shown(random);
+            shown.BlockBoard = board;
+            std::ostringstream where;
+            where << kind.Cols << "x" << kind.Rows << ", " << kind.Colours << " colours, board " << i << "\n";
+            for (const auto& line : Picture(shown, kind.Rows))
+                where << line << "\n";
+            clearable += expected;
+            dead += !expected;
+            ASSERT_EQ(result.Verdict, expected ? SolverVerdict::Clearable : SolverVerdict::Dead) << where.str();
+            std::string trace;
+            if (expected) {
+                EXPECT_TRUE(PressesClear(board, result.Presses, trace)) << where.str() << trace;
+            }
+        }
+    }
+    EXPECT_GT(clearable, 15);
+    EXPECT_GT(dead, 15);
+}
+
 TEST(BoxesSolver, DealsOfTwoToFiveColoursAreClearedByTheirPresses)
 {
     BoxesSolver solver;
