@@ -5,6 +5,7 @@
 //   solver_bench                  the figures for bench/run (deals and positions, 10 s a board)
 //   solver_bench [--deals N] [--positions N] [--budget-ms B] [--colours 2-9] [--small N] [--jobs J]
 //   solver_bench --pace [--games N] [--colours 5-7] [--players random,largest] [--budget-ms B] [--game-cpu-ms C]
+//   solver_bench --teardown       how long ~BoxesHintSearch takes during a search
 //   solver_bench --table docs/solvability.md [--deals N[,N...]] [--nodes N] [--colours 2-9] [--jobs J]
 //
 // --deals takes one count, or one per colour count from the first.
@@ -19,6 +20,7 @@
 // and a CPU budget for the game. It gives the share of positions on which H
 // would answer 1 s and 3 s after the move, and the CPU the search spends.
 #include "ExhaustiveClearing.h"
+#include "boxes/BoxesHintSearch.h"
 #include "boxes/BoxesSolver.h"
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <ctime>
 #include <fstream>
 #include <iomanip>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -162,6 +165,7 @@ struct Options {
     }
     int32_t BudgetMs = 10000;
     bool Pace = false;
+    bool TeardownOnly = false;
     int32_t Games = 10;
     std::vector<std::string> Players{"random", "largest"};
     int64_t GameCpuMs = 60000;
@@ -444,6 +448,26 @@ int Pace(const Options& options)
     return wrong == 0 ? 0 : 1;
 }
 
+// ---- The hint search's destructor, during a search of nine colours ----
+
+int Teardown()
+{
+    std::vector<double> ms;
+    for (int32_t round = 0; round < 25; ++round) {
+        auto hints = std::make_unique<BoxesHintSearch>();
+        hints->Start(Board(9, round, false));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 * (round % 10) + 20));
+        const auto asked = std::chrono::steady_clock::now();
+        hints.reset();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+    }
+    const double most = *std::max_element(ms.begin(), ms.end());
+    std::printf("~BoxesHintSearch during a search of nine colours, 25 rounds: median %.3f ms, max %.3f ms "
+                "(goal <= 1 ms: %s)\n",
+                Quantile(ms, 0.5), most, most <= 1.0 ? "PASS" : "MISS");
+    return 0;
+}
+
 // ---- The table of docs/solvability.md ----
 
 int Table(const Options& options)
@@ -546,6 +570,11 @@ int main(int argc, char** argv)
             options.SmallBoards = std::max(0, std::atoi(value));
         else if (arg == "--table" && ok)
             options.Table = value;
+        else if (arg == "--teardown") {
+            options.TeardownOnly = true;
+            ok = true;
+            --i; // no value
+        }
         else if (arg == "--pace") {
             options.Pace = true;
             ok = true;
@@ -581,6 +610,8 @@ int main(int argc, char** argv)
         }
         ++i;
     }
+    if (options.TeardownOnly)
+        return Teardown();
     if (options.Pace)
         return Pace(options);
     return options.Table.empty() ? Figures(options) : Table(options);
