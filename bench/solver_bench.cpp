@@ -168,7 +168,7 @@ struct Options {
     bool TeardownOnly = false;
     int32_t Games = 10;
     std::vector<std::string> Players{"random", "largest"};
-    int64_t GameCpuMs = 60000;
+    int64_t GameCpuMs = BoxesHintSearch::DefaultGameCpu / 1000;
     int64_t Nodes = 1000000;
     int32_t Jobs = 1;
     int32_t SmallBoards = 100;
@@ -353,11 +353,11 @@ void PlayGame(int32_t colours, const std::string& player, int32_t index, const O
             }
             break;
         }
-        // What is left of the game's CPU, as a time limit (as the hint search does).
+        // A quarter of what is left of the game's CPU, as a time limit (as the hint search does).
         int64_t budgetUs = int64_t{options.BudgetMs} * 1000;
         const double leftUs = (static_cast<double>(options.GameCpuMs) / 1000.0 - gameCpu) * 1e6;
         if (options.GameCpuMs > 0)
-            budgetUs = std::min<int64_t>(budgetUs, static_cast<int64_t>(std::max(leftUs, 0.0)));
+            budgetUs = leftUs <= 0 ? 0 : std::min<int64_t>(budgetUs, std::max<int64_t>(static_cast<int64_t>(leftUs) / 4, 1));
         Outcome o;
         if (budgetUs > 0) {
             const double cpu = ThreadCpuSeconds();
@@ -530,8 +530,8 @@ int Table(const Options& options)
         << "|---|---|---|---|---|---|---|\n"
         << rows.str() << "\n";
     if (fewer.tellp() != 0)
-        out << "Fewer deals where each unsettled one takes the whole budget, so that the table is made in about an "
-            << "hour and a half on two shared cores: " << fewer.str() << ".\n\n";
+        out << "Fewer deals where each unsettled one takes the whole budget, so that the table is made in "
+            << std::lround(minutes) << " minutes: " << fewer.str() << ".\n\n";
     out << "Wrong answers: " << wrong << " (every clearing sequence replayed).\n";
     return wrong == 0 ? 0 : 1;
 }

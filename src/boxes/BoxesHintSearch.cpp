@@ -173,15 +173,18 @@ struct BoxesHintSearch::Worker {
         }
         LastWay.clear();
         Hint hint{HintStatus::Unknown, std::nullopt};
-        // Wall-clock time is at least the CPU time: what is left of the
-        // game's CPU, as a time limit, never spends more of it.
+        // Wall-clock time is at least the CPU time: a part of what is left of
+        // the game's CPU, as a time limit, never spends more of it. A quarter,
+        // so that the positions later in the game, smaller and mostly settled
+        // at once, still get some after a run of hard ones.
         SolverBudget budget = Budget;
         if (GameCpu > 0) {
             const int64_t left = GameCpu - GameCpuSpent;
             if (left <= 0)
                 return hint;
-            if (budget.Microseconds <= 0 || budget.Microseconds > left)
-                budget.Microseconds = left;
+            const int64_t part = std::max<int64_t>(left / 4, 1);
+            if (budget.Microseconds <= 0 || budget.Microseconds > part)
+                budget.Microseconds = part;
         }
         const int64_t cpuBefore = ThisThreadsCpuMicroseconds();
         struct Count {
