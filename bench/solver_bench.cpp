@@ -2,8 +2,10 @@
 // cleared. Every answer is checked: a clearing sequence by replaying it
 // through BoxesGame, "dead" on small boards against a plain exhaustive search.
 //
-//   solver_bench                  the figures for bench/run (a few minutes)
+//   solver_bench                  the figures for bench/run (deals and positions, 10 s a board)
 //   solver_bench [--deals N] [--positions N] [--budget-ms B] [--colours 2-9] [--small N] [--jobs J]
+//   solver_bench --pace [--games N] [--colours 5-7] [--players random,largest] [--budget-ms B] [--game-cpu-ms C]
+//   solver_bench --teardown       how long ~BoxesHintSearch takes during a search
 //   solver_bench --table docs/solvability.md [--deals N[,N...]] [--nodes N] [--colours 2-9] [--jobs J]
 //
 // --deals takes one count, or one per colour count from the first.
@@ -11,7 +13,14 @@
 // Boards are dealt by BoxesGame's own DealBlockBoard from a seeded source
 // (ScriptedRandom's engine, seed given below); "positions" are such deals
 // after 20 moves, each a group chosen at random among those of two or more.
+//
+// --pace plays seeded games as a player who takes no hints would (random
+// groups, or the largest group first), and searches each position as the
+// game's hint search does: one solver kept for the game, a budget a board
+// and a CPU budget for the game. It gives the share of positions on which H
+// would answer 1 s and 3 s after the move, and the CPU the search spends.
 #include "ExhaustiveClearing.h"
+#include "boxes/BoxesHintSearch.h"
 #include "boxes/BoxesSolver.h"
 
 #include <algorithm>
@@ -24,6 +33,7 @@
 #include <ctime>
 #include <fstream>
 #include <iomanip>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -153,7 +163,12 @@ struct Options {
             return fallback;
         return Deals[std::min<size_t>(static_cast<size_t>(colours - FirstColours), Deals.size() - 1)];
     }
-    int32_t BudgetMs = 1000;
+    int32_t BudgetMs = 10000;
+    bool Pace = false;
+    bool TeardownOnly = false;
+    int32_t Games = 10;
+    std::vector<std::string> Players{"random", "largest"};
+    int64_t GameCpuMs = BoxesHintSearch::DefaultGameCpu / 1000;
     int64_t Nodes = 1000000;
     int32_t Jobs = 1;
     int32_t SmallBoards = 100;
@@ -174,7 +189,7 @@ void PrintRow(const char* kind, int32_t colours, const std::vector<Outcome>& all
 {
     if (all.empty())
         return;
-    int32_t clear = 0, dead = 0, in100 = 0, inBudget = 0;
+    int32_t clear = 0, dead = 0, in100 = 0, in1s = 0, inBudget = 0;
     std::vector<double> ms;
     size_t peak = 0;
     for (const Outcome& o : all) {
@@ -182,6 +197,7 @@ void PrintRow(const char* kind, int32_t colours, const std::vector<Outcome>& all
         dead += o.Verdict == SolverVerdict::Dead;
         const bool settled = o.Verdict != SolverVerdict::Unknown;
         in100 += settled && o.Ms <= 100;
+        in1s += settled && o.Ms <= 1000;
         inBudget += settled && o.Ms <= budgetMs;
         ms.push_back(settled ? o.Ms : INFINITY); // unsettled: beyond the budget
         peak = std::max(peak, o.PeakBytes);
@@ -199,20 +215,24 @@ void PrintRow(const char* kind, int32_t colours, const std::vector<Outcome>& all
             std::snprintf(text, sizeof text, "%.1f", t);
         return std::string(text);
     };
-    // Goals: 2-5 colours within 100 ms (deals 99.9 %, positions 99 %); 6 and 7 within 1 s.
+    // Goals: up to 5 colours within 100 ms (deals 99.9 %, positions 99 %);
+    // deals of 6 colours 99 % and of 7 colours 90 % within 1 s; of 8 and 9, 50 % within 10 s.
     std::string goal = "(report)", verdict;
     const bool deals = std::strcmp(kind, "deals") == 0;
     if (colours <= 5) {
         const double want = deals ? 99.9 : 99.0;
         goal = (deals ? ">=99.9% in 100ms" : ">=99% in 100ms");
         verdict = share(in100) >= want ? "PASS" : "MISS";
-    } else if (colours <= 7 && budgetMs >= 1000) {
-        const double want = colours == 6 ? 95.0 : 60.0;
-        goal = colours == 6 ? ">=95% in 1s" : ">=60% in 1s";
-        verdict = share(inBudget) >= want ? "PASS" : "MISS";
+    } else if (deals && colours <= 7 && budgetMs >= 1000) {
+        const double want = colours == 6 ? 99.0 : 90.0;
+        goal = colours == 6 ? ">=99% in 1s" : ">=90% in 1s";
+        verdict = share(in1s) >= want ? "PASS" : "MISS";
+    } else if (deals && budgetMs >= 10000) {
+        goal = ">=50% in 10s";
+        verdict = share(inBudget) >= 50.0 ? "PASS" : "MISS";
     }
-    std::printf("  %d  %-9s %5zu  %6.1f%%  %6.1f%%  %7s  %7s  %6.1f  %5.1f/%5.1f/%5.1f%%  %-17s %s\n", colours, kind,
-                all.size(), share(in100), share(inBudget), time(0.5).c_str(), time(0.95).c_str(),
+    std::printf("  %d  %-9s %5zu  %6.1f%%  %6.1f%%  %6.1f%%  %7s  %7s  %6.1f  %5.1f/%5.1f/%5.1f%%  %-17s %s\n", colours,
+                kind, all.size(), share(in100), share(in1s), share(inBudget), time(0.5).c_str(), time(0.95).c_str(),
                 static_cast<double>(peak) / (1 << 20), share(clear), share(dead),
                 share(static_cast<int32_t>(all.size()) - clear - dead), goal.c_str(), verdict.c_str());
     std::fflush(stdout);
@@ -264,9 +284,10 @@ int Figures(const Options& options)
     std::printf("BoxesSolver: one core, a budget of %d ms (wall clock) a board; deals by DealBlockBoard (seed "
                 "1000003 x colours + i), positions after %d random moves (seed + 500000); load average %s\n",
                 options.BudgetMs, RandomMoves, LoadAverage().c_str());
-    std::printf("  %s  %-9s %5s  %7s  %7s  %7s  %7s  %6s  %-19s  %-17s %s\n", "c", "boards", "n", "<=100ms",
-                options.BudgetMs == 1000 ? "<=1s" : "<=budget", "median", "p95", "peakMB", "clear/dead/unknown",
-                "goal", "result");
+    char budgetColumn[32];
+    std::snprintf(budgetColumn, sizeof budgetColumn, "<=%gs", options.BudgetMs / 1000.0);
+    std::printf("  %s  %-9s %5s  %7s  %7s  %7s  %7s  %7s  %6s  %-19s  %-17s %s\n", "c", "boards", "n", "<=100ms", "<=1s",
+                budgetColumn, "median", "p95", "peakMB", "clear/dead/unknown", "goal", "result");
     int64_t wrong = 0;
     int64_t deadChecked = 0;
     const auto began = std::chrono::steady_clock::now();
@@ -291,6 +312,160 @@ int Figures(const Options& options)
     std::printf("  peak RSS of this process: %.1f MB; %.0f s in all; load average %s\n", PeakRssMb(), seconds,
                 LoadAverage().c_str());
     return wrong == 0 ? 0 : 1;
+}
+
+// ---- At a player's pace: seeded games, each position searched as the hint search does ----
+
+struct PaceFigures {
+    int32_t Games = 0, Positions = 0;
+    int32_t Answered1s = 0, Answered3s = 0; // settled within the time, or the game's end
+    int32_t Cleared = 0;                    // games won
+    // Moves from a position found clearable to one that is not: H names the
+    // way back once the one after is proven dead.
+    int32_t LeftClearable = 0, Back1s = 0, Back3s = 0;
+    std::vector<double> CpuPerMove, CpuPerGame;
+    size_t PeakBytes = 0;
+    int64_t Wrong = 0, DeadChecked = 0;
+};
+
+void PlayGame(int32_t colours, const std::string& player, int32_t index, const Options& options, PaceFigures& f)
+{
+    ScriptedRandom random({}, static_cast<uint32_t>(1000003 * colours + 700000 + index));
+    random.RecordBounds = false;
+    BoxesGame game(random);
+    game.ColourCount = colours;
+    game.DealBlockBoard();
+    BoxesSolver solver; // the game's, kept from move to move as the hint search keeps it
+    double gameCpu = 0;
+    bool lastClearable = false;
+    for (;;) {
+        const std::vector<CellPos> groups = testing::GroupsOf(game);
+        ++f.Positions;
+        if (groups.empty()) {
+            // The game's end: H has its answer at once.
+            ++f.Answered1s;
+            ++f.Answered3s;
+            f.Cleared += Blocks(game.BlockBoard) == 0;
+            if (lastClearable && Blocks(game.BlockBoard) != 0) {
+                ++f.LeftClearable;
+                ++f.Back1s;
+                ++f.Back3s;
+            }
+            break;
+        }
+        // A quarter of what is left of the game's CPU, as a time limit (as the hint search does).
+        int64_t budgetUs = int64_t{options.BudgetMs} * 1000;
+        const double leftUs = (static_cast<double>(options.GameCpuMs) / 1000.0 - gameCpu) * 1e6;
+        if (options.GameCpuMs > 0)
+            budgetUs = leftUs <= 0 ? 0 : std::min<int64_t>(budgetUs, std::max<int64_t>(static_cast<int64_t>(leftUs) / 4, 1));
+        Outcome o;
+        if (budgetUs > 0) {
+            const double cpu = ThreadCpuSeconds();
+            const SolverResult r = solver.Solve(game.BlockBoard, {0, budgetUs});
+            o = {r.Verdict, static_cast<double>(r.Microseconds) / 1000.0, ThreadCpuSeconds() - cpu, r.Nodes,
+                 solver.PeakMemory(), false};
+            if (r.Verdict == SolverVerdict::Clearable)
+                o.Wrong = !ReplayClears(game.BlockBoard, r.Presses);
+            if (r.Verdict == SolverVerdict::Dead && Blocks(game.BlockBoard) <= CheckedDeadBlocks) {
+                testing::ExhaustiveClearing exhaustive;
+                o.Wrong = exhaustive.Clearable(game.BlockBoard);
+                f.DeadChecked += 1;
+            }
+        }
+        f.Wrong += o.Wrong;
+        f.CpuPerMove.push_back(o.CpuSeconds);
+        gameCpu += o.CpuSeconds;
+        f.PeakBytes = std::max(f.PeakBytes, o.PeakBytes);
+        const bool settled = o.Verdict != SolverVerdict::Unknown;
+        f.Answered1s += settled && o.Ms <= 1000;
+        f.Answered3s += settled && o.Ms <= 3000;
+        if (lastClearable && o.Verdict != SolverVerdict::Clearable) {
+            ++f.LeftClearable;
+            f.Back1s += o.Verdict == SolverVerdict::Dead && o.Ms <= 1000;
+            f.Back3s += o.Verdict == SolverVerdict::Dead && o.Ms <= 3000;
+        }
+        lastClearable = o.Verdict == SolverVerdict::Clearable;
+        CellPos press = groups.front();
+        if (player == "largest") {
+            int32_t largest = 0;
+            for (const CellPos g : groups)
+                if (const int32_t size = game.FindGroup(g); size > largest) {
+                    largest = size;
+                    press = g;
+                }
+        } else {
+            press = groups[random.Uniform(static_cast<int32_t>(groups.size()))];
+        }
+        game.FindGroup(press);
+        game.RemoveGroup();
+    }
+    ++f.Games;
+    f.CpuPerGame.push_back(gameCpu);
+}
+
+int Pace(const Options& options)
+{
+    std::printf("Hint search at a player's pace: one core; seeded games (deal seed 1000003 x colours + 700000 + i) "
+                "played without hints; each position searched by the game's kept solver, %d ms a board, %lld s of "
+                "CPU a game; load average %s\n",
+                options.BudgetMs, static_cast<long long>(options.GameCpuMs / 1000), LoadAverage().c_str());
+    std::printf("  %s  %-8s %5s %9s  %8s  %8s  %-23s  %-21s  %-21s  %6s  %s\n", "c", "player", "games", "positions",
+                "H@1s", "H@3s", "left clearable: back@1s/3s", "CPU/move mean/max s", "CPU/game mean/max s",
+                "peakMB", "goal");
+    int64_t wrong = 0;
+    for (int32_t colours = options.FirstColours; colours <= options.LastColours; ++colours)
+        for (const std::string& player : options.Players) {
+            PaceFigures f;
+            for (int32_t g = 0; g < options.Games; ++g)
+                PlayGame(colours, player, g, options, f);
+            wrong += f.Wrong;
+            const double n = std::max(f.Positions, 1);
+            const double lost = std::max(f.LeftClearable, 1);
+            auto mean = [](const std::vector<double>& v) {
+                double sum = 0;
+                for (const double x : v)
+                    sum += x;
+                return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+            };
+            auto most = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+            std::string goal;
+            if (colours == 5) {
+                const bool pass = 100.0 * f.Answered3s / n >= 99.5 && 100.0 * f.Back3s / lost >= 99.0;
+                goal = std::string(">=99.5% @3s, back >=99%: ") + (pass ? "PASS" : "MISS");
+            }
+            char back[64];
+            std::snprintf(back, sizeof back, "%d: %.1f%%/%.1f%%", f.LeftClearable, 100.0 * f.Back1s / lost,
+                          100.0 * f.Back3s / lost);
+            std::printf("  %d  %-8s %5d %9d  %7.1f%%  %7.1f%%  %-27s  %7.3f / %7.3f  %9.2f / %7.2f  %6.1f  %s\n",
+                        colours, player.c_str(), f.Games, f.Positions, 100.0 * f.Answered1s / n,
+                        100.0 * f.Answered3s / n, back, mean(f.CpuPerMove), most(f.CpuPerMove), mean(f.CpuPerGame),
+                        most(f.CpuPerGame), static_cast<double>(f.PeakBytes) / (1 << 20), goal.c_str());
+            std::fflush(stdout);
+        }
+    std::printf("  wrong answers: %lld (every clearing sequence replayed; dead verdicts on boards of at most %d blocks "
+                "checked by the exhaustive search); peak RSS of this process: %.1f MB\n",
+                static_cast<long long>(wrong), CheckedDeadBlocks, PeakRssMb());
+    return wrong == 0 ? 0 : 1;
+}
+
+// ---- The hint search's destructor, during a search of nine colours ----
+
+int Teardown()
+{
+    std::vector<double> ms;
+    for (int32_t round = 0; round < 25; ++round) {
+        auto hints = std::make_unique<BoxesHintSearch>();
+        hints->Start(Board(9, round, false));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 * (round % 10) + 20));
+        const auto asked = std::chrono::steady_clock::now();
+        hints.reset();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+    }
+    const double most = *std::max_element(ms.begin(), ms.end());
+    std::printf("~BoxesHintSearch during a search of nine colours, 25 rounds: median %.3f ms, max %.3f ms "
+                "(goal <= 1 ms: %s)\n",
+                Quantile(ms, 0.5), most, most <= 1.0 ? "PASS" : "MISS");
+    return 0;
 }
 
 // ---- The table of docs/solvability.md ----
@@ -355,8 +530,8 @@ int Table(const Options& options)
         << "|---|---|---|---|---|---|---|\n"
         << rows.str() << "\n";
     if (fewer.tellp() != 0)
-        out << "Fewer deals where each unsettled one takes the whole budget, so that the table is made in about an "
-            << "hour and a half on two shared cores: " << fewer.str() << ".\n\n";
+        out << "Fewer deals where each unsettled one takes the whole budget, so that the table is made in "
+            << std::lround(minutes) << " minutes: " << fewer.str() << ".\n\n";
     out << "Wrong answers: " << wrong << " (every clearing sequence replayed).\n";
     return wrong == 0 ? 0 : 1;
 }
@@ -395,6 +570,30 @@ int main(int argc, char** argv)
             options.SmallBoards = std::max(0, std::atoi(value));
         else if (arg == "--table" && ok)
             options.Table = value;
+        else if (arg == "--teardown") {
+            options.TeardownOnly = true;
+            ok = true;
+            --i; // no value
+        }
+        else if (arg == "--pace") {
+            options.Pace = true;
+            ok = true;
+            --i; // no value
+        }
+        else if (arg == "--games" && ok)
+            options.Games = std::max(1, std::atoi(value));
+        else if (arg == "--game-cpu-ms" && ok)
+            options.GameCpuMs = std::max<int64_t>(0, std::atoll(value));
+        else if (arg == "--players" && ok) {
+            options.Players.clear();
+            std::istringstream list(value);
+            for (std::string item; std::getline(list, item, ',');)
+                if (item == "random" || item == "largest")
+                    options.Players.push_back(item);
+                else
+                    ok = false;
+            ok = ok && !options.Players.empty();
+        }
         else if (arg == "--colours" && ok)
             ok = ParseRange(value, options.FirstColours, options.LastColours) && options.FirstColours >= 1 &&
                  options.LastColours <= MaxColours && options.FirstColours <= options.LastColours;
@@ -403,11 +602,17 @@ int main(int argc, char** argv)
         if (!ok) {
             std::fprintf(stderr,
                          "usage: %s [--deals N[,N...]] [--positions N] [--budget-ms MS] [--colours A-B] [--small N] "
-                         "[--jobs J]\n       %s --table FILE.md [--deals N[,N...]] [--nodes N] [--colours A-B] [--jobs J]\n",
-                         argv[0], argv[0]);
+                         "[--jobs J]\n       %s --pace [--games N] [--colours A-B] [--players random,largest] "
+                         "[--budget-ms MS] [--game-cpu-ms MS]\n       %s --table FILE.md [--deals N[,N...]] [--nodes N] "
+                         "[--colours A-B] [--jobs J]\n",
+                         argv[0], argv[0], argv[0]);
             return 2;
         }
         ++i;
     }
+    if (options.TeardownOnly)
+        return Teardown();
+    if (options.Pace)
+        return Pace(options);
     return options.Table.empty() ? Figures(options) : Table(options);
 }

@@ -7,11 +7,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <filesystem>
+#include <sched.h>
+#endif
 
 using namespace tivaro;
 using namespace tivaro::testing;
@@ -172,6 +178,45 @@ TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnSmallBoards)
     EXPECT_GT(dead, 50);
 }
 
+// Wide, low boards: many groups far enough apart to commute, which the
+// prover tries in one order only; and boards of five colours, whose groups
+// of few blocks the prunes work on most.
+TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnWideBoards)
+{
+    struct Kind {
+        int32_t Cols, Rows, Colours, Count;
+    };
+    BoxesSolver solver;
+    int32_t clearable = 0;
+    int32_t dead = 0;
+    for (const Kind kind : {Kind{10, 3, 3, 30}, Kind{10, 3, 4, 30}, Kind{8, 4, 4, 20}, Kind{6, 5, 5, 20}}) {
+        const auto boards = SmallBoards(kind.Cols, kind.Rows, kind.Colours, kind.Count,
+                                        static_cast<uint32_t>(7000 + 100 * kind.Cols + kind.Colours));
+        for (size_t i = 0; i < boards.size(); ++i) {
+            const BlockBoardCells& board = boards[i];
+            ExhaustiveClearing exhaustive;
+            const bool expected = exhaustive.Clearable(board);
+            const SolverResult result = solver.Solve(board);
+            ScriptedRandom random;
+            BoxesGame shown(random);
+            shown.BlockBoard = board;
+            std::ostringstream where;
+            where << kind.Cols << "x" << kind.Rows << ", " << kind.Colours << " colours, board " << i << "\n";
+            for (const auto& line : Picture(shown, kind.Rows))
+                where << line << "\n";
+            clearable += expected;
+            dead += !expected;
+            ASSERT_EQ(result.Verdict, expected ? SolverVerdict::Clearable : SolverVerdict::Dead) << where.str();
+            std::string trace;
+            if (expected) {
+                EXPECT_TRUE(PressesClear(board, result.Presses, trace)) << where.str() << trace;
+            }
+        }
+    }
+    EXPECT_GT(clearable, 15);
+    EXPECT_GT(dead, 15);
+}
+
 TEST(BoxesSolver, DealsOfTwoToFiveColoursAreClearedByTheirPresses)
 {
     BoxesSolver solver;
@@ -224,6 +269,27 @@ TEST(BoxesSolver, BudgetsEndTheSearchWithUnknown)
     const SolverResult byTime = solver.Solve(board, {0, 20'000});
     EXPECT_EQ(byTime.Verdict, SolverVerdict::Unknown);
     EXPECT_GE(byTime.Microseconds, 20'000);
+}
+
+// Zero or less is no limit, and so is a limit past what the clock can hold
+// (INT64_MAX microseconds once wrapped into the past and ended the search at
+// once; INT64_MIN overflowed).
+TEST(BoxesSolver, BudgetsAtTheEdgesMeanNoLimit)
+{
+    const BlockBoardCells dealt = Deal(5, 1); // hundreds of positions
+    const BlockBoardCells dead = Cells({"12", "21", "11"});
+    const std::vector<SolverBudget> budgets = {
+        {0, 0},        {-1, -1},       {INT64_MIN, INT64_MIN}, {0, INT64_MIN},
+        {0, INT64_MAX}, {INT64_MAX, 0}, {INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MAX},
+    };
+    for (const SolverBudget budget : budgets) {
+        BoxesSolver solver;
+        const SolverResult result = solver.Solve(dealt, budget);
+        ASSERT_EQ(result.Verdict, SolverVerdict::Clearable) << budget.Nodes << ", " << budget.Microseconds;
+        EXPECT_TRUE(ReplayClears(dealt, result.Presses));
+        EXPECT_GT(result.Nodes, 64);
+        EXPECT_EQ(solver.Solve(dead, budget).Verdict, SolverVerdict::Dead);
+    }
 }
 
 TEST(BoxesSolver, CancelEndsTheSearch)
@@ -336,3 +402,41 @@ TEST(BoxesHintSearch, DestructionDuringASearchReturnsAtOnce)
         EXPECT_LT(took.count(), 1000) << "the destructor waited " << took.count() << " ms for the search";
     }
 }
+
+// Once a game's searches have used its CPU, boards give Unknown until a new
+// game (a deal, or after Stop) brings a fresh allowance.
+TEST(BoxesHintSearch, AGameSpendsAtMostItsCpuBudget)
+{
+    // No limit a board: only the game's CPU ends this search.
+    BoxesHintSearch hints({0, 0}, BoxesSolver::DefaultMemoryLimit, 30'000);
+    const BlockBoardCells hard = Deal(9, 7);
+    hints.Start(hard);
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Unknown);
+    hints.Stop();
+    hints.Start(Cells({"11"}));
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Clearable);
+    // A fresh deal is a new game too.
+    hints.Start(hard);
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Unknown);
+    hints.Start(Deal(3, 1));
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Clearable);
+}
+
+#ifdef __linux__
+TEST(BoxesHintSearch, TheWorkerRunsAtIdlePriority)
+{
+    BoxesHintSearch hints({0, 600'000'000});
+    hints.Start(Deal(9, 8));
+    auto idleThreads = [] {
+        int32_t idle = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            idle += sched_getscheduler(std::stoi(task.path().filename().string())) == SCHED_IDLE;
+        return idle;
+    };
+    EXPECT_TRUE(WaitFor([&] { return idleThreads() == 1; }, std::chrono::seconds(5)));
+}
+#endif

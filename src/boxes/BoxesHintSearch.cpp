@@ -1,5 +1,6 @@
 #include "BoxesHintSearch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -18,7 +19,10 @@
 #include <windows.h>
 #else
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #endif
@@ -60,6 +64,44 @@ private:
 };
 #endif
 
+// The search is idle work: it runs only when nothing else wants the core.
+void LowerThisThreadsPriority()
+{
+#ifdef _WIN32
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+#elif defined(SCHED_IDLE)
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+#endif
+}
+
+// CPU time this thread has used, in microseconds.
+int64_t ThisThreadsCpuMicroseconds()
+{
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        return 0;
+    auto ticks = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime); };
+    return static_cast<int64_t>((ticks(kernel) + ticks(user)) / 10);
+#else
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return int64_t{now.tv_sec} * 1'000'000 + now.tv_nsec / 1000;
+#endif
+}
+
+// A board with every cell filled is a fresh deal: blocks only go in play.
+bool IsFullBoard(const BlockBoardCells& board)
+{
+    for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+        for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
+            if (board[c][r] == 0)
+                return false;
+    return true;
+}
+
 class Locked {
 public:
     explicit Locked(Guard& guard) : Held(guard) { Held.Lock(); }
@@ -74,10 +116,14 @@ private:
 } // namespace
 
 struct BoxesHintSearch::Worker {
-    Worker(SolverBudget budget, size_t memoryLimit) : Budget(budget), Solver(memoryLimit) {}
+    Worker(SolverBudget budget, size_t memoryLimit, int64_t gameCpuMicroseconds)
+        : Budget(budget), GameCpu(gameCpuMicroseconds), Solver(memoryLimit)
+    {
+    }
 
     void Run()
     {
+        LowerThisThreadsPriority();
         std::vector<BlockBoardCells> boards;
         for (;;) {
             uint64_t generation = 0;
@@ -98,6 +144,8 @@ struct BoxesHintSearch::Worker {
                     Cancel.store(false);
                 }
             }
+            if (release || (!boards.empty() && IsFullBoard(boards.front())))
+                GameCpuSpent = 0; // a game ends, or a new one is dealt
             if (release) {
                 Solver.Reset();
                 LastWay = {};
@@ -142,8 +190,27 @@ struct BoxesHintSearch::Worker {
     Hint Solve(const BlockBoardCells& board, std::vector<CellPos>* way)
     {
         Hint hint{HintStatus::Unknown, std::nullopt};
+        // Wall-clock time is at least the CPU time: a part of what is left of
+        // the game's CPU, as a time limit, never spends more of it. A quarter,
+        // so that the positions later in the game, smaller and mostly settled
+        // at once, still get some after a run of hard ones.
+        SolverBudget budget = Budget;
+        if (GameCpu > 0) {
+            const int64_t left = GameCpu - GameCpuSpent;
+            if (left <= 0)
+                return hint;
+            const int64_t part = std::max<int64_t>(left / 4, 1);
+            if (budget.Microseconds <= 0 || budget.Microseconds > part)
+                budget.Microseconds = part;
+        }
+        const int64_t cpuBefore = ThisThreadsCpuMicroseconds();
+        struct Count {
+            int64_t& Spent;
+            int64_t Before;
+            ~Count() { Spent += std::max<int64_t>(ThisThreadsCpuMicroseconds() - Before, 0); }
+        } count{GameCpuSpent, cpuBefore};
         try {
-            SolverResult result = Solver.Solve(board, Budget, &Cancel);
+            SolverResult result = Solver.Solve(board, budget, &Cancel);
             if (result.Verdict == SolverVerdict::Dead)
                 hint.Status = HintStatus::Dead;
             if (result.Verdict == SolverVerdict::Clearable) {
@@ -160,6 +227,8 @@ struct BoxesHintSearch::Worker {
     }
 
     const SolverBudget Budget;
+    const int64_t GameCpu;        // microseconds of CPU a game's searches may use; 0 or less: no limit
+    int64_t GameCpuSpent = 0;     // the worker's
     BoxesSolver Solver;           // the worker's alone
     std::vector<CellPos> LastWay; // the worker's: the clearing sequence found last
 
@@ -172,6 +241,8 @@ struct BoxesHintSearch::Worker {
     bool Release = false;    // free the solver's memory
     bool Working = false;    // the worker holds a job (a board or a release)
     bool Quit = false;
+    bool Orphaned = false; // the destructor has left the worker to free itself
+    bool Exited = false;   // Run has returned
     bool Started = false; // Generation names a board (not a Stop)
     std::vector<Hint> Results; // for Boards: Searching until settled
 
@@ -180,6 +251,7 @@ struct BoxesHintSearch::Worker {
     static unsigned __stdcall Entry(void* self)
     {
         static_cast<Worker*>(self)->Run();
+        static_cast<Worker*>(self)->Finish();
         return 0;
     }
     bool Running() const { return Thread != nullptr; }
@@ -194,35 +266,72 @@ struct BoxesHintSearch::Worker {
         CloseHandle(Thread);
         Thread = nullptr;
     }
+    void Detach()
+    {
+        CloseHandle(Thread);
+        Thread = nullptr;
+    }
 #else
     std::thread Thread;
     bool Running() const { return Thread.joinable(); }
     void Launch()
     {
         try {
-            Thread = std::thread([this] { Run(); });
+            Thread = std::thread([this] {
+                Run();
+                Finish();
+            });
         } catch (const std::system_error&) {
         }
     }
     void Join() { Thread.join(); }
+    void Detach() { Thread.detach(); }
 #endif
+
+    // On the worker, as it ends: it frees itself when the destructor has
+    // left it to (its memory goes on this thread, not the game's).
+    void Finish()
+    {
+        bool orphaned = false;
+        {
+            Locked locked(Lock);
+            Exited = true;
+            orphaned = Orphaned;
+        }
+        if (orphaned)
+            delete this;
+    }
 };
 
-BoxesHintSearch::BoxesHintSearch(SolverBudget budget, size_t memoryLimit)
-    : Impl(std::make_unique<Worker>(budget, memoryLimit))
+BoxesHintSearch::BoxesHintSearch(SolverBudget budget, size_t memoryLimit, int64_t gameCpuMicroseconds)
+    : Impl(std::make_unique<Worker>(budget, memoryLimit, gameCpuMicroseconds))
 {
 }
 
 BoxesHintSearch::~BoxesHintSearch()
 {
+    // Freeing the solver's memory may take milliseconds: a running worker
+    // does it itself, after its search has noticed the cancel.
+    Worker* worker = Impl.release();
     {
-        Locked locked(Impl->Lock);
-        Impl->Quit = true;
-        Impl->Cancel.store(true);
+        Locked locked(worker->Lock);
+        worker->Quit = true;
+        worker->Cancel.store(true);
     }
-    Impl->Lock.Wake();
-    if (Impl->Running())
-        Impl->Join();
+    worker->Lock.Wake();
+    if (!worker->Running()) {
+        delete worker;
+        return;
+    }
+    worker->Detach();
+    bool exited = false;
+    {
+        Locked locked(worker->Lock);
+        exited = worker->Exited;
+        worker->Orphaned = !exited;
+    }
+    if (exited)
+        delete worker;
 }
 
 void BoxesHintSearch::Start(std::span<const BlockBoardCells> boards)

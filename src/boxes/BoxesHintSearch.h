@@ -28,10 +28,18 @@ class BoxesHintSearch {
 public:
     // What one board may cost before it is given up as Unknown.
     static constexpr SolverBudget DefaultBudget{0, 10'000'000};
+    // The CPU time, in microseconds, that the searches of one game may use in
+    // all (0 or less: no limit); each board gets at most a quarter of what is
+    // left. A game runs from a deal (a board with every cell filled), or from
+    // Stop, to the next. Once it is spent, boards give Unknown.
+    static constexpr int64_t DefaultGameCpu = 25'000'000;
 
+    // The worker runs at the system's lowest priority (idle work).
     explicit BoxesHintSearch(SolverBudget budget = DefaultBudget,
-                             size_t memoryLimit = BoxesSolver::DefaultMemoryLimit);
-    // Cancels any search and joins the worker: returns within a millisecond.
+                             size_t memoryLimit = BoxesSolver::DefaultMemoryLimit,
+                             int64_t gameCpuMicroseconds = DefaultGameCpu);
+    // Cancels any search and returns within a millisecond; the worker frees
+    // the solver's memory and ends on its own.
     ~BoxesHintSearch();
     BoxesHintSearch(const BoxesHintSearch&) = delete;
     BoxesHintSearch& operator=(const BoxesHintSearch&) = delete;

@@ -93,6 +93,13 @@ struct Bits {
             if (W[w] != 0)
                 return 64 * w + std::countr_zero(W[w]);
     }
+    // Index of the last set bit; Any() must hold.
+    int32_t Last() const
+    {
+        for (int32_t w = 2;; --w)
+            if (W[w] != 0)
+                return 64 * w + 63 - std::countl_zero(W[w]);
+    }
     Bits Lowest() const
     {
         for (int32_t w = 0; w < 3; ++w)
@@ -429,9 +436,22 @@ uint64_t MakeKey(const Position& p, Key& key)
     return HashOf(key);
 }
 
+// Blocks of a keyed position: its nonzero nibbles.
+int32_t BlocksOf(const Key& key)
+{
+    int32_t blocks = 0;
+    for (const uint64_t column : key.Column) {
+        const uint64_t any = column | column >> 1 | column >> 2 | column >> 3;
+        blocks += Ones(any & 0x1111111111111111u);
+    }
+    return blocks;
+}
+
 // Positions proven dead, whole. Buckets of four entries; a full bucket gives
-// up the entry whose proof took the least work. Grows by doubling up to its
-// share of the memory limit.
+// up first an entry that cannot be met again (blocks only go: a position of
+// at least as many blocks as the board last searched), else the one whose
+// proof took the least work. Grows by doubling up to its share of the
+// memory limit.
 class DeadTable {
 public:
     static constexpr size_t BucketSize = 4;
@@ -482,6 +502,11 @@ public:
         Put(Slots, Capacity, key, hash, static_cast<uint32_t>(std::min<uint64_t>(work, UINT32_MAX)));
     }
 
+    // The board now searched holds this many blocks: entries of as many or
+    // more are given up before any other. They stay until then, as a search
+    // of an earlier position (more blocks) may meet them again.
+    void Age(int32_t blocks) { Reachable = blocks; }
+
     void Clear()
     {
         FreePages(Slots, SlotBytes());
@@ -506,15 +531,24 @@ private:
     {
         Entry* bucket = slots + BucketOf(hash, capacity);
         const auto check = static_cast<uint32_t>(hash >> 32);
+        // Empty slots first, then the unreachable, then the least work.
+        auto worth = [&](const Entry& e) {
+            if (e.Work == 0)
+                return uint64_t{0};
+            return (BlocksOf(e.Board) >= Reachable ? uint64_t{1} : uint64_t{1} << 33) + e.Work;
+        };
         Entry* weakest = bucket;
+        uint64_t weakestWorth = worth(*bucket);
         for (size_t i = 0; i < BucketSize; ++i) {
             Entry& e = bucket[i];
             if (e.Work != 0 && e.Check == check && e.Board == key) {
                 e.Work = std::max(e.Work, work);
                 return;
             }
-            if (e.Work < weakest->Work)
+            if (const uint64_t w = worth(e); w < weakestWorth) {
                 weakest = &e;
+                weakestWorth = w;
+            }
         }
         if (weakest->Work == 0)
             ++Used;
@@ -563,6 +597,7 @@ private:
     size_t SpareBytes = 0;
     size_t FirstEntries = 0;
     size_t MaxEntries = 0;
+    int32_t Reachable = INT32_MAX; // entries of fewer blocks may be met again
 };
 
 class NoRandom final : public RandomSource {
@@ -593,14 +628,15 @@ bool ReplayClears(const BlockBoardCells& board, const std::vector<CellPos>& pres
 // Two searches take turns:
 // - Prove: depth-first over every move, best first by Scatter, which proves
 //   a position dead once all its moves lead to dead positions (kept in the
-//   table). It starts again after a number of positions that grows by half
-//   each round, with noise in its order, keeping the table: a round at last
-//   runs to the end.
+//   table), trying moves that commute with a sibling found dead in one
+//   order only (see Sleep). It starts again after a number of positions
+//   that grows by half each round, with noise in its order, keeping the
+//   table: a round at last runs to the end.
 // - Nested: from the root, each of the few best moves is tried with a dive
 //   (greedy by Scatter, with noise) and the first move of the best line
 //   found so far, the one that leaves fewest blocks, is played; and so on.
 //   It finds clearing sequences far sooner on full boards, proves nothing,
-//   and gets three times the positions of each round of Prove.
+//   and gets NestedShare times the positions of each round of Prove.
 class BoxesSolver::Search {
 public:
     explicit Search(size_t memoryLimit)
@@ -625,14 +661,26 @@ public:
 private:
     enum class Outcome { Clear, Dead, Stopped };
 
+    // A group pressed, with the first and last of its columns.
+    struct Move {
+        Bits Group;
+        int32_t Low = 0, High = 0;
+    };
     struct Child {
         Position Board;
         CellPos Press;
         int32_t Score = 0;
+        Move Pressed;
     };
     struct Frame {
         std::array<Child, MaxMoves> Children;
         std::array<uint8_t, MaxMoves> Order;
+        // Groups of this position known to lead to dead positions (set by
+        // the caller), and those of its own moves found so: see Prove.
+        std::array<Move, MaxMoves> Sleeping;
+        int32_t SleepingCount = 0;
+        std::array<Move, MaxMoves> Done;
+        int32_t DoneCount = 0;
     };
     // A frame is tens of KB: from the heap, the worker thread's arena would
     // keep them after a reset.
@@ -642,15 +690,17 @@ private:
     };
     static constexpr size_t FramesMaxBytes = (MaxMoves + 1) * sizeof(Frame);
     // Moves the nested search tries at each step.
-    static constexpr int32_t NestedWidth = 4;
+    static constexpr int32_t NestedWidth = 12;
     // Positions the nested search gets for each one of a round of Prove: it
-    // finds sequences far sooner, while Prove still settles the small boards
-    // and the dead ones in time.
-    static constexpr int64_t NestedShare = 3;
-    // Noise in the order: up to 1.5 groups' worth of Scatter.
-    static constexpr uint32_t NoiseRange = 6 * 64;
+    // finds nearly all the sequences on full boards (wider, noisier and with
+    // more of the budget, it settled more boards of 5 and 6 colours in the
+    // bench), while Prove still settles the small boards and the dead ones.
+    static constexpr int64_t NestedShare = 8;
+    // Noise in the order: up to 3 groups' worth of Scatter.
+    static constexpr uint32_t NoiseRange = 12 * 64;
 
     Outcome Prove(const Position& p, const Key& key, uint64_t hash, int32_t depth);
+    void Sleep(const Frame& frame, const Child& child, int32_t emptied, Frame& next);
     int32_t Dive(Position p);
     bool Nested(const Position& root);
     bool Stop();
@@ -733,12 +783,17 @@ BoxesSolver::Search::Outcome BoxesSolver::Search::Prove(const Position& p, const
         return Outcome::Stopped;
     const int64_t began = Nodes;
     Frame& frame = FrameAt(depth);
+    frame.DoneCount = 0;
     int32_t n = 0;
     const bool cleared = !ForEachGroup(p, [&](const Bits& group, int32_t colour) {
+        for (int32_t i = 0; i < frame.SleepingCount; ++i)
+            if (frame.Sleeping[i].Group == group)
+                return true;
         Child& child = frame.Children[n];
         child.Board = p;
         child.Board.Remove(group, colour);
         child.Press = PressOf(group);
+        child.Pressed = {group, group.First() / 16, group.Last() / 16};
         if (child.Board.Count[0] == 0) {
             Path[depth] = child.Press;
             PathLength = depth + 1;
@@ -748,6 +803,8 @@ BoxesSolver::Search::Outcome BoxesSolver::Search::Prove(const Position& p, const
             child.Score = Scored(child.Board, Noisy);
             frame.Order[n] = static_cast<uint8_t>(n);
             ++n;
+        } else {
+            frame.Done[frame.DoneCount++] = child.Pressed;
         }
         return true;
     });
@@ -761,17 +818,55 @@ BoxesSolver::Search::Outcome BoxesSolver::Search::Prove(const Position& p, const
         const Child& child = frame.Children[frame.Order[i]];
         Key childKey;
         const uint64_t childHash = MakeKey(child.Board, childKey);
-        if (Table.Contains(childKey, childHash))
+        if (Table.Contains(childKey, childHash)) {
+            frame.Done[frame.DoneCount++] = child.Pressed;
             continue;
+        }
+        Sleep(frame, child, p.Columns - child.Board.Columns, FrameAt(depth + 1));
         const Outcome outcome = Prove(child.Board, childKey, childHash, depth + 1);
         if (outcome == Outcome::Clear)
             Path[depth] = child.Press;
         if (outcome != Outcome::Dead)
             return outcome;
+        frame.Done[frame.DoneCount++] = child.Pressed;
     }
     Table.Insert(key, hash, static_cast<uint64_t>(Nodes - began + 1), Cancel);
     NotePeak();
     return Outcome::Dead;
+}
+
+// Moves that need no trying after the child's move (a sleep set). Two groups
+// whose columns have a column of neither between them commute: pressing one
+// changes only its own columns, and closes only its own emptied ones, so the
+// other's columns and their neighbours, and hence the other group, stay as
+// they were, and both orders leave the same board. So when a group g of the
+// position is known to lead to a dead position P·g, and the child's move m
+// commutes with g, then g is still a group after m and P·m·g = P·g·m, a
+// position after P·g, so dead too: the child need not try g, nor need its
+// own children while their moves commute with g (the same argument, one
+// move further on). A move skipped so always leads to a dead position, so
+// "dead" stays a fact about the position alone, and is stored so.
+void BoxesSolver::Search::Sleep(const Frame& frame, const Child& child, int32_t emptied, Frame& next)
+{
+    const Move& m = child.Pressed;
+    next.SleepingCount = 0;
+    auto carry = [&](const Move& g) {
+        if (g.High < m.Low - 1) {
+            next.Sleeping[next.SleepingCount++] = g;
+        } else if (g.Low > m.High + 1) {
+            // Right of the move: moved left over its emptied columns.
+            Move moved = g;
+            for (int32_t i = 0; i < emptied; ++i)
+                moved.Group = Left(moved.Group);
+            moved.Low -= emptied;
+            moved.High -= emptied;
+            next.Sleeping[next.SleepingCount++] = moved;
+        }
+    };
+    for (int32_t i = 0; i < frame.SleepingCount; ++i)
+        carry(frame.Sleeping[i]);
+    for (int32_t i = 0; i < frame.DoneCount; ++i)
+        carry(frame.Done[i]);
 }
 
 // Greedy by Scatter, with noise, to the end; the presses go to DiveLine.
@@ -821,7 +916,7 @@ bool BoxesSolver::Search::Nested(const Position& root)
         // The few best moves by Scatter, best first.
         int32_t tried = 0;
         const bool cleared = !ForEachGroup(p, [&](const Bits& group, int32_t colour) {
-            Child child{p, PressOf(group), 0};
+            Child child{p, PressOf(group), 0, {}};
             child.Board.Remove(group, colour);
             if (child.Board.Count[0] == 0) {
                 Path[depth] = child.Press;
@@ -893,8 +988,13 @@ SolverResult BoxesSolver::Search::Run(const BlockBoardCells& cells, SolverBudget
     Cancel = cancel;
     Nodes = 0;
     NodeLimit = std::max<int64_t>(budget.Nodes, 0);
-    HasDeadline = budget.Microseconds > 0;
-    Deadline = began + std::chrono::microseconds(budget.Microseconds);
+    // Zero or less is no limit; a limit past what the clock can hold is none
+    // either (adding it would overflow).
+    using Clock = std::chrono::steady_clock;
+    const auto headroom = std::chrono::duration_cast<std::chrono::microseconds>(Clock::time_point::max() - began);
+    HasDeadline = budget.Microseconds > 0 && budget.Microseconds < headroom.count();
+    Deadline = HasDeadline ? began + std::chrono::microseconds(budget.Microseconds) : Clock::time_point::max();
+    Table.Age(root.Count[0]);
     Halted = Cancelled = false;
     Key key;
     const uint64_t hash = MakeKey(root, key);
@@ -906,6 +1006,7 @@ SolverResult BoxesSolver::Search::Run(const BlockBoardCells& cells, SolverBudget
         Noisy = round > 1;
         const int64_t before = Nodes;
         RoundLimit = Nodes + roundNodes;
+        FrameAt(0).SleepingCount = 0;
         outcome = Prove(root, key, hash, 0);
         RoundLimit = 0;
         roundNodes += roundNodes / 2;

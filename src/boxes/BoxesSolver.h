@@ -7,8 +7,9 @@
 // own FindGroup/RemoveGroup have replayed to an empty board, and "Dead" only
 // from a search that tried every move, pruned only by facts that hold for
 // every clearing sequence (a colour with one block left; a cycle of colours
-// that must each go in one piece before another) and by positions it proved
-// dead itself, stored whole (never by a hash alone).
+// that must each go in one piece before another; presses far enough apart
+// to commute, tried in one order), and by positions it proved dead itself,
+// stored whole (never by a hash alone).
 #include "boxes/BoxesGame.h"
 
 #include <atomic>
