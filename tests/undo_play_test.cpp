@@ -251,6 +251,21 @@ TEST(BoxesGroups, NWalksEveryGroupInLoopOrderAndShiftNWalksBack)
     EXPECT_EQ(boxes.Play.KeyCursor(), (CellPos{3, 16}));
 }
 
+TEST(BoxesGroups, WithAScreenReaderNShowsTheCursorOnTheFirstGroupAndShiftNOnTheLast)
+{
+    for (const bool back : {false, true}) {
+        Boxes boxes;
+        boxes.View.Listening = true;
+        boxes.Show({"3.33", "1211", "1322"});
+        boxes.Forget();
+        ASSERT_TRUE(boxes.Key({vk::N, back}));
+        const CellPos group = back ? CellPos{3, 14} : CellPos{1, 16};
+        EXPECT_EQ(boxes.Play.KeyCursor(), group);
+        EXPECT_EQ(boxes.View.Heard, Calls{"focus " + std::to_string(group.Col) + "," + std::to_string(group.Row)});
+        EXPECT_EQ(boxes.View.Pixels, boxes.Expected());
+    }
+}
+
 TEST(BoxesHistory, AnswersNameOnlyProvenPositions)
 {
     ScriptedRandom random;

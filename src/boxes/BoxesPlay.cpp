@@ -261,9 +261,10 @@ bool BoxesPlay::GameKeyDown(KeyPress key)
     case vk::Return:
     case vk::H: break;
     // The groups' keys walk from the cursor: before the first cursor key
-    // they are not the board's.
+    // they are not the board's, but for a player who cannot see it, who
+    // starts at the first group (or the last).
     case vk::N:
-        if (!CursorShown)
+        if (!CursorShown && !View.ScreenReaderListening())
             return false;
         break;
     default: return false;
@@ -287,7 +288,9 @@ bool BoxesPlay::GameKeyDown(KeyPress key)
         return true;
     }
     if (key.VirtualKey == vk::N) {
-        MoveToGroup(!key.Shift);
+        const bool fromEnd = !CursorShown;
+        CursorShown = true;
+        MoveToGroup(!key.Shift, fromEnd);
         return true;
     }
     if (!CursorShown) {
@@ -335,7 +338,7 @@ void BoxesPlay::MoveKeyCursor(CellPos to)
     View.FocusBoardCell(CursorCell);
 }
 
-void BoxesPlay::MoveToGroup(bool next)
+void BoxesPlay::MoveToGroup(bool next, bool fromEnd)
 {
     // Each group is found once, at the first of its cells in loop order.
     std::array<std::array<int16_t, BoxesGame::Rows + 1>, BoxesGame::Cols + 1> groupOf{};
@@ -351,7 +354,9 @@ void BoxesPlay::MoveToGroup(bool next)
         }
     const auto count = static_cast<ptrdiff_t>(firsts.size());
     ptrdiff_t to = 0;
-    if (const int32_t group = groupOf[CursorCell.Col][CursorCell.Row]; group != 0) {
+    if (fromEnd) {
+        to = next ? 0 : count - 1;
+    } else if (const int32_t group = groupOf[CursorCell.Col][CursorCell.Row]; group != 0) {
         to = next ? group : group - 2;
     } else {
         const auto after = std::find_if(firsts.begin(), firsts.end(),

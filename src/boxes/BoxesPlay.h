@@ -50,9 +50,10 @@ private:
     // A press's steps at a cell (none: off the board).
     void Press(std::optional<CellPos> cell);
     void MoveKeyCursor(CellPos to);
-    // N and Shift+N, while the cursor is shown: it goes to the next or the
-    // previous removable group, or says it is at the last or the first.
-    void MoveToGroup(bool next);
+    // N and Shift+N: the cursor goes to the next or the previous removable
+    // group (fromEnd: to the first or the last), or says it is at the last
+    // or the first.
+    void MoveToGroup(bool next, bool fromEnd);
     // After an undo or a redo: the board of the history's position shown.
     void ShowPosition(BoxesMove move, std::string_view words);
     // The history follows the board when it was set from outside, as tests do.
