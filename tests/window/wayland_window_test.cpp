@@ -65,6 +65,20 @@ std::vector<QPoint> PointerPixels(const QImage& with, const QImage& without)
     return pixels;
 }
 
+// The first row from `from` down in which at least 100 pixels changed (a
+// tooltip's top), or -1.
+int FirstChangedRow(const QImage& before, const QImage& after, int from = 0)
+{
+    for (int y = from; y < after.height(); ++y) {
+        int changed = 0;
+        for (int x = 0; x < after.width(); ++x)
+            changed += after.pixel(x, y) != before.pixel(x, y);
+        if (changed >= 100)
+            return y;
+    }
+    return -1;
+}
+
 // How much two sets of pixels have in common, from 0 to 1.
 double Overlap(const std::vector<QPoint>& a, const std::vector<QPoint>& b)
 {
@@ -376,14 +390,7 @@ TEST_F(WaylandWindow, TheHoverCursorIsAHandOverGroupsAndStaysOneUnderTheLogosToo
     QImage after;
     EXPECT_TRUE(WaitUntil([&] {
         after = Compositor->Grab(around);
-        for (int y = 0; y < after.height() && tooltipTop < 0; ++y) {
-            int changed = 0;
-            for (int x = 0; x < after.width(); ++x)
-                changed += after.pixel(x, y) != before.pixel(x, y);
-            if (changed >= 100)
-                tooltipTop = y;
-        }
-        return tooltipTop >= 0;
+        return (tooltipTop = FirstChangedRow(before, after)) >= 0;
     })) << "no tooltip";
     EXPECT_GT(tooltipTop, 12) << "the tooltip shows over the pointer";
     EXPECT_TRUE(after.copy(0, 0, after.width(), tooltipTop) == before.copy(0, 0, before.width(), tooltipTop))
@@ -413,19 +420,9 @@ TEST_F(WaylandWindow, TheLogoKeepsItsHandUnderItsTooltipWhenEnteredFromOutsideTh
     // The tooltip: many pixels changed in a row below the pointer's.
     const QRect wide(logo.toPoint() - QPoint(8, 8), QSize(200, 60));
     const QImage before = Compositor->Grab(wide);
-    QImage after;
     int tooltipTop = -1;
-    ASSERT_TRUE(WaitUntil([&] {
-        after = Compositor->Grab(wide);
-        for (int y = 20; y < after.height() && tooltipTop < 0; ++y) {
-            int changed = 0;
-            for (int x = 0; x < after.width(); ++x)
-                changed += after.pixel(x, y) != before.pixel(x, y);
-            if (changed >= 100)
-                tooltipTop = y;
-        }
-        return tooltipTop >= 0;
-    })) << "no tooltip";
+    ASSERT_TRUE(WaitUntil([&] { return (tooltipTop = FirstChangedRow(before, Compositor->Grab(wide), 20)) >= 0; }))
+        << "no tooltip";
     // Then, a few times over, the pointer above the tooltip is the hand.
     auto above = [&](std::vector<QPoint> pixels) {
         std::erase_if(pixels, [&](QPoint p) { return p.y() >= tooltipTop; });
