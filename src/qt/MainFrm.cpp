@@ -90,6 +90,8 @@ uint32_t VirtualKey(int key)
     case Qt::Key_Down: return vk::Down;
     case Qt::Key_H: return vk::H;
     case Qt::Key_N: return vk::N;
+    case Qt::Key_P: return vk::P;
+    case Qt::Key_Pause: return vk::Pause;
     case Qt::Key_Menu: return vk::Apps;
     case Qt::Key_F2: return vk::F2;
     case Qt::Key_F10: return vk::F10;

@@ -13,6 +13,13 @@ inline constexpr std::string_view Won = "挑战成功，好棒！";
 inline constexpr std::string_view Lost = "挑战失败，游戏结束！";
 inline constexpr std::string_view GameOver = "游戏结束。game over!";
 
+// The snake: its board for screen readers ("16 × 16，蛇长 3，得分 0"), and
+// its pause, said and put after the score in the caption.
+inline constexpr std::string_view SnakeLengthIs = "，蛇长 ";
+inline constexpr std::string_view SnakeScoreIs = "，得分 ";
+inline constexpr std::string_view Paused = "暂停";
+inline constexpr std::string_view Resumed = "继续";
+
 // The hint key's answers: where a clearing sequence starts (said after the
 // cell's name), no sequence at all, or not known yet.
 inline constexpr std::string_view Hint = "提示";

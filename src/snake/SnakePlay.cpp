@@ -23,6 +23,11 @@ void SnakePlay::NewGame(int32_t)
 {
     Game.NewSnakeGame();
     DrawSnakeBoard();
+    if (PausedNow) {
+        // A new game never starts paused; its caption loses the mark.
+        PausedNow = false;
+        View.SetCaption(ScoreCaption());
+    }
     // A running game keeps its pace: the timer is not restarted.
     if (!View.Timer1Enabled())
         View.SetTimer1Enabled(true);
@@ -46,8 +51,8 @@ void SnakePlay::DrawSnakeBoard()
     ShownSize = {surface.Width, surface.Height};
     // Each setting is an update for screen readers: only on a change.
     std::string description = std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) +
-                              "，蛇长 " + std::to_string(Game.SnakeLength) + "，得分 " +
-                              std::to_string(Game.SnakeLength - 3);
+                              std::string(texts::SnakeLengthIs) + std::to_string(Game.SnakeLength) +
+                              std::string(texts::SnakeScoreIs) + std::to_string(Game.SnakeLength - 3);
     if (description != ShownDescription) {
         View.DescribeBoard(description);
         ShownDescription = std::move(description);
@@ -58,11 +63,36 @@ void SnakePlay::Timer1Timer()
 {
     const bool ok = Game.StepSnake();
     DrawSnakeBoard();
-    View.SetCaption(BaseCaption + " - [" + std::to_string(Game.SnakeLength - 3) + "]");
+    View.SetCaption(ScoreCaption());
     if (!ok) {
         View.SetTimer1Enabled(false);
         View.ShowMessage(texts::GameOver);
     }
+}
+
+std::string SnakePlay::ScoreCaption() const
+{
+    return BaseCaption + " - [" + std::to_string(Game.SnakeLength - 3) + "]";
+}
+
+bool SnakePlay::GameKeyDown(KeyPress key)
+{
+    const bool pauseKey = key.Plain() && (key.VirtualKey == vk::P || key.VirtualKey == vk::Pause);
+    // Only a game that runs or is paused has a use for it.
+    if (!pauseKey || (!PausedNow && !View.Timer1Enabled()))
+        return false;
+    if (!key.Repeat)
+        TogglePause();
+    return true;
+}
+
+void SnakePlay::TogglePause()
+{
+    PausedNow = !PausedNow;
+    // Started again, the timer gives a whole interval before the next step.
+    View.SetTimer1Enabled(!PausedNow);
+    View.SetCaption(PausedNow ? ScoreCaption() + " " + std::string(texts::Paused) : ScoreCaption());
+    View.Announce(PausedNow ? texts::Paused : texts::Resumed);
 }
 
 void SnakePlay::AppMessage(uint32_t message, uint32_t virtualKey)
