@@ -92,6 +92,7 @@ uint32_t VirtualKey(int key)
     case Qt::Key_N: return vk::N;
     case Qt::Key_P: return vk::P;
     case Qt::Key_Pause: return vk::Pause;
+    case Qt::Key_S: return vk::S;
     case Qt::Key_Menu: return vk::Apps;
     case Qt::Key_F2: return vk::F2;
     case Qt::Key_F10: return vk::F10;

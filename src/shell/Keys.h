@@ -20,6 +20,7 @@ inline constexpr uint32_t Down = 0x28;
 inline constexpr uint32_t H = 0x48; // the hint
 inline constexpr uint32_t N = 0x4E;
 inline constexpr uint32_t P = 0x50; // the snake's pause
+inline constexpr uint32_t S = 0x53; // the snake's sound
 inline constexpr uint32_t Apps = 0x5D; // the menu key
 inline constexpr uint32_t F2 = 0x71;
 inline constexpr uint32_t F10 = 0x79;

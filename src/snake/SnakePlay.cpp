@@ -1,6 +1,7 @@
 #include "snake/SnakePlay.h"
 
 #include "shell/Texts.h"
+#include "snake/SnakeSound.h"
 
 
 namespace tivaro {
@@ -23,6 +24,10 @@ void SnakePlay::NewGame(int32_t)
 {
     Game.NewSnakeGame();
     DrawSnakeBoard();
+    if (!SoundChosen && !SoundNow && View.ScreenReaderListening())
+        SwitchSound(true);
+    if (SoundNow)
+        View.Announce(NewGameWords(Game));
     if (PausedNow) {
         // A new game never starts paused; its caption loses the mark.
         PausedNow = false;
@@ -61,11 +66,20 @@ void SnakePlay::DrawSnakeBoard()
 
 void SnakePlay::Timer1Timer()
 {
+    const int32_t length = Game.SnakeLength;
     const bool ok = Game.StepSnake();
     DrawSnakeBoard();
+    // Right after the drawing, so the ear hears the step the eye sees.
+    const bool ate = ok && Game.SnakeLength != length;
+    if (SoundNow)
+        View.PlayCue(!ok ? EndCue() : ate ? EatCue() : StepCue(Game));
     View.SetCaption(ScoreCaption());
+    if (SoundNow && ate)
+        View.Announce(AteWords(Game));
     if (!ok) {
         View.SetTimer1Enabled(false);
+        if (SoundNow)
+            View.Announce(EndWords(Game));
         View.ShowMessage(texts::GameOver);
     }
 }
@@ -77,6 +91,14 @@ std::string SnakePlay::ScoreCaption() const
 
 bool SnakePlay::GameKeyDown(KeyPress key)
 {
+    if (key.VirtualKey == vk::S && key.Plain()) {
+        if (!key.Repeat) {
+            SoundChosen = true;
+            SwitchSound(!SoundNow);
+            View.Announce(SoundNow ? texts::SoundOn : texts::SoundOff);
+        }
+        return true;
+    }
     const bool pauseKey = key.Plain() && (key.VirtualKey == vk::P || key.VirtualKey == vk::Pause);
     // Only a game that runs or is paused has a use for it.
     if (!pauseKey || (!PausedNow && !View.Timer1Enabled()))
@@ -93,6 +115,12 @@ void SnakePlay::TogglePause()
     View.SetTimer1Enabled(!PausedNow);
     View.SetCaption(PausedNow ? ScoreCaption() + " " + std::string(texts::Paused) : ScoreCaption());
     View.Announce(PausedNow ? texts::Paused : texts::Resumed);
+}
+
+void SnakePlay::SwitchSound(bool on)
+{
+    SoundNow = on;
+    View.SetSoundOn(on);
 }
 
 void SnakePlay::AppMessage(uint32_t message, uint32_t virtualKey)

@@ -33,6 +33,9 @@ public:
 
     // True while P or the Pause key holds a running game: no step comes.
     bool Paused() const { return PausedNow; }
+    // The cues and the rare events' words: off, unless a screen reader
+    // listens at a new game, until S switches it. Never saved.
+    bool SoundOn() const { return SoundNow; }
 
 private:
     void GameSetup() override;
@@ -41,12 +44,15 @@ private:
     // Pauses a running game, or resumes a paused one a whole tick later.
     void TogglePause();
     std::string ScoreCaption() const;
+    void SwitchSound(bool on);
 
     // The board as last drawn: each cell's colour and the bitmap's size.
     SnakeCellColours ShownColours{};
     PixelSize ShownSize{};
     std::string ShownDescription;
     bool PausedNow = false;
+    bool SoundNow = false;
+    bool SoundChosen = false; // by S: a screen reader no longer decides
 };
 
 } // namespace tivaro
