@@ -229,6 +229,7 @@ TEST(SnakeSoundPlay, AGameByEarCuesEveryStepChimesAMealAndTheEndAndSaysTheRareEv
     ASSERT_GE(ear.View.Cues.size(), 5u);
     EXPECT_EQ(ear.View.Cues[0].Kind, CueKind::Step);
     EXPECT_EQ(ear.View.Cues[1], EatCue());
+    EXPECT_EQ(ear.View.Cues[2].Kind, CueKind::Step) << "the new food's place after the chime";
     EXPECT_EQ(ear.View.Cues[ear.View.Cues.size() - 2].Kind, CueKind::Warning) << "a step before the wall";
     EXPECT_EQ(ear.View.Cues.back(), EndCue());
     EXPECT_EQ(ear.View.Heard, (std::vector<std::string>{ate, "say 暂停", "say 继续",

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iostream>
 #include <mutex>
-#include <optional>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -36,13 +36,14 @@ using pa_strerror_t = const char* (*)(int);
 // The server's buffer ahead of the speaker: a cue is heard this soon after
 // it is written.
 constexpr uint32_t BufferMs = 20;
+constexpr size_t MaxWaiting = 2;
 
 } // namespace
 
 struct PulseSound::Shared {
     std::mutex Lock;
     std::condition_variable Wake;
-    std::optional<SoundCue> Next;
+    std::deque<SoundCue> Waiting;
     bool Stopping = false;
     bool Finished = false;
 };
@@ -79,11 +80,11 @@ void Run(const std::shared_ptr<PulseSound::Shared>& state)
     }
     for (;;) {
         std::unique_lock<std::mutex> hold(state->Lock);
-        state->Wake.wait(hold, [&] { return state->Stopping || state->Next; });
+        state->Wake.wait(hold, [&] { return state->Stopping || !state->Waiting.empty(); });
         if (state->Stopping)
             break;
-        const SoundCue cue = *state->Next;
-        state->Next.reset();
+        const SoundCue cue = state->Waiting.front();
+        state->Waiting.pop_front();
         hold.unlock();
         if (!stream)
             continue; // silence: the cue is dropped
@@ -121,7 +122,11 @@ PulseSound::~PulseSound()
 void PulseSound::Play(const SoundCue& cue)
 {
     std::lock_guard<std::mutex> hold(State->Lock);
-    State->Next = cue;
+    // A step's cues (a chime, then the food's place) play in turn; older
+    // ones give way, so the sound never falls behind the game.
+    if (State->Waiting.size() >= MaxWaiting)
+        State->Waiting.pop_front();
+    State->Waiting.push_back(cue);
     State->Wake.notify_all();
 }
 

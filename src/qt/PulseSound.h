@@ -18,8 +18,8 @@ public:
     PulseSound(const PulseSound&) = delete;
     PulseSound& operator=(const PulseSound&) = delete;
 
-    // Plays the cue as soon as the one playing has ended; a cue still
-    // waiting is replaced, so the sound never falls behind the game.
+    // Plays the cue after the ones before it; of those still waiting, only
+    // the newest stay, so the sound never falls behind the game.
     void Play(const SoundCue& cue);
 
     struct Shared;

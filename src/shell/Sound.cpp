@@ -19,7 +19,10 @@ std::vector<Note> NotesOf(const SoundCue& cue)
     switch (cue.Kind) {
     case CueKind::Step: return {{cue.FrequencyHz, cue.DurationMs}};
     case CueKind::Warning: return {{cue.FrequencyHz, cue.DurationMs}};
-    case CueKind::Eat: return {{1046.5, cue.DurationMs / 2}, {1568.0, cue.DurationMs - cue.DurationMs / 2}};
+    // Two rising notes, then a rest that sets apart the cue that follows.
+    case CueKind::Eat:
+        return {{1046.5, cue.DurationMs * 3 / 8}, {1568.0, cue.DurationMs * 3 / 8},
+                {0, cue.DurationMs - cue.DurationMs * 3 / 8 * 2}};
     case CueKind::End: return {{523.3, cue.DurationMs / 3}, {392.0, cue.DurationMs / 3}, {261.6, cue.DurationMs / 3}};
     }
     return {};
@@ -39,7 +42,7 @@ std::vector<int16_t> CueSamples(const SoundCue& cue)
         const int64_t ramp = std::min<int64_t>(CueSampleRate / 200, count / 2); // 5 ms in and out
         for (int64_t i = 0; i < count; ++i) {
             const double t = double(i) / CueSampleRate;
-            double wave = std::sin(2 * std::numbers::pi * note.Hz * t);
+            double wave = note.Hz > 0 ? std::sin(2 * std::numbers::pi * note.Hz * t) : 0;
             // The warning buzzes: a square wave is heard apart from any tone.
             if (cue.Kind == CueKind::Warning)
                 wave = wave >= 0 ? 0.6 : -0.6;

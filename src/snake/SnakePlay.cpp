@@ -71,8 +71,11 @@ void SnakePlay::Timer1Timer()
     DrawSnakeBoard();
     // Right after the drawing, so the ear hears the step the eye sees.
     const bool ate = ok && Game.SnakeLength != length;
-    if (SoundNow)
-        View.PlayCue(!ok ? EndCue() : ate ? EatCue() : StepCue(Game));
+    if (SoundNow) {
+        if (ate)
+            View.PlayCue(EatCue());
+        View.PlayCue(ok ? StepCue(Game) : EndCue());
+    }
     View.SetCaption(ScoreCaption());
     if (SoundNow && ate)
         View.Announce(AteWords(Game));

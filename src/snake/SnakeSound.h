@@ -10,7 +10,7 @@
 namespace tivaro {
 
 inline constexpr int32_t StepCueMs = 60;
-inline constexpr int32_t EatCueMs = 120;
+inline constexpr int32_t EatCueMs = 160; // with its rest
 inline constexpr int32_t EndCueMs = 360;
 inline constexpr double LevelHz = 660; // a step's tone when the food is on the head's row
 inline constexpr double WarningHz = 150;
@@ -25,6 +25,7 @@ bool NextStepFatal(const SnakeGame& game);
 // per row above (lower below) plus one for any offset, and from full
 // loudness next to the head down to half at 30 cells away.
 SoundCue StepCue(const SnakeGame& game);
+// A meal's chime; the step's cue follows it, for the new food.
 SoundCue EatCue();
 SoundCue EndCue();
 

@@ -16,8 +16,8 @@ struct WaveSound::Shared {
     CRITICAL_SECTION Lock;
     HANDLE Wake = nullptr;     // auto-reset: a cue, or the end
     HANDLE Finished = nullptr; // manual-reset: the worker is gone
-    SoundCue Next{};
-    bool HasNext = false;
+    SoundCue Waiting[2]{}; // the oldest first
+    int WaitingCount = 0;
     bool Stopping = false;
 };
 
@@ -60,15 +60,21 @@ unsigned __stdcall Run(void* argument)
         }
     }
     for (;;) {
-        WaitForSingleObject(state->Wake, INFINITE);
         EnterCriticalSection(&state->Lock);
-        const bool stopping = state->Stopping, has = state->HasNext;
-        const SoundCue cue = state->Next;
-        state->HasNext = false;
+        const bool stopping = state->Stopping, has = state->WaitingCount > 0;
+        const SoundCue cue = state->Waiting[0];
+        if (has) {
+            state->Waiting[0] = state->Waiting[1];
+            --state->WaitingCount;
+        }
         LeaveCriticalSection(&state->Lock);
         if (stopping)
             break;
-        if (!has || !device)
+        if (!has) {
+            WaitForSingleObject(state->Wake, INFINITE);
+            continue;
+        }
+        if (!device)
             continue;
         std::vector<int16_t> frames = CueSamples(cue);
         WAVEHDR header{};
@@ -131,8 +137,13 @@ WaveSound::~WaveSound()
 void WaveSound::Play(const SoundCue& cue)
 {
     EnterCriticalSection(&State->Lock);
-    State->Next = cue;
-    State->HasNext = true;
+    // A step's cues (a chime, then the food's place) play in turn; older
+    // ones give way, so the sound never falls behind the game.
+    if (State->WaitingCount == 2) {
+        State->Waiting[0] = State->Waiting[1];
+        State->WaitingCount = 1;
+    }
+    State->Waiting[State->WaitingCount++] = cue;
     LeaveCriticalSection(&State->Lock);
     SetEvent(State->Wake);
 }

@@ -16,8 +16,8 @@ public:
     WaveSound(const WaveSound&) = delete;
     WaveSound& operator=(const WaveSound&) = delete;
 
-    // Plays the cue as soon as the one playing has ended; a cue still
-    // waiting is replaced, so the sound never falls behind the game.
+    // Plays the cue after the ones before it; of those still waiting, only
+    // the newest stay, so the sound never falls behind the game.
     void Play(const SoundCue& cue);
 
     struct Shared;
