@@ -159,3 +159,176 @@ TEST_F(SnakeSoundWindow, EachStepIsHeardWhereTheFoodLiesThenTheWallIsWarnedOf)
     std::cerr << "picture to cue start, measured through the recording: median " << Median(delays) << " ms over "
               << delays.size() << " steps\n";
 }
+
+namespace {
+
+// A player who cannot see: every key comes from the cues heard. It knows
+// the game's rules and start, and remembers its own path from its keys and
+// the steps it hears; where the food lies it learns only from the sound.
+class ListeningPlayer {
+public:
+    struct Cell {
+        int32_t Col, Row;
+        bool operator==(const Cell&) const = default;
+    };
+
+    void NewGame()
+    {
+        Heading = HeadRight;
+        Body = {{8, 9}, {7, 9}, {6, 9}};
+        Eaten = 0;
+        Ended = false;
+        AfterMeal = false;
+        Across = Up = 0;
+    }
+
+    // The arrow key to press after this cue, if any.
+    std::optional<std::string> Hear(const HeardCue& cue)
+    {
+        if (cue.DurationMs > 250) {
+            Ended = true;
+            return std::nullopt;
+        }
+        if (cue.DurationMs > 90) { // the meal's chime: this step's cue follows
+            ++Eaten;
+            Step(true);
+            AfterMeal = true;
+            return std::nullopt;
+        }
+        if (!AfterMeal)
+            Step(false);
+        AfterMeal = false;
+        if (cue.Hz >= 250) {
+            // |pan| = 0.25 + 0.05 columns; one semitone more than the rows.
+            const double pan = std::abs(cue.Pan);
+            Across = pan < 0.1 ? 0 : (cue.Pan > 0 ? 1 : -1) * std::max(1, int32_t(std::lround((pan - 0.25) / 0.05)));
+            const double semitones = Semitones(cue.Hz, LevelHz);
+            Up = std::abs(semitones) < 0.5
+                     ? 0
+                     : (semitones > 0 ? 1 : -1) * std::max(1, int32_t(std::lround(std::abs(semitones))) - 1);
+        }
+        // A warning leaves the food where the last cue put it.
+        const int32_t next = Choose(cue.Hz < 250);
+        if (next == Heading)
+            return std::nullopt;
+        Heading = next;
+        static const char* const names[] = {"", "Left", "Up", "Right", "Down"};
+        return names[next];
+    }
+
+    int Eaten = 0;
+    bool Ended = false;
+
+private:
+    static Cell Ahead(Cell c, int32_t heading)
+    {
+        switch (heading) {
+        case HeadLeft: return {c.Col - 1, c.Row};
+        case HeadUp: return {c.Col, c.Row - 1};
+        case HeadRight: return {c.Col + 1, c.Row};
+        default: return {c.Col, c.Row + 1};
+        }
+    }
+    bool Free(Cell c) const
+    {
+        return c.Col >= 1 && c.Col <= 16 && c.Row >= 1 && c.Row <= 16 &&
+               std::find(Body.begin(), Body.end(), c) == Body.end();
+    }
+    // Cells reachable from c around the body, up to what the snake needs.
+    int Room(Cell from) const
+    {
+        std::vector<Cell> seen{from}, todo{from};
+        while (!todo.empty() && seen.size() < Body.size() + 4) {
+            const Cell c = todo.back();
+            todo.pop_back();
+            for (int32_t h = HeadLeft; h <= HeadDown; ++h) {
+                const Cell n = Ahead(c, h);
+                if (Free(n) && std::find(seen.begin(), seen.end(), n) == seen.end()) {
+                    seen.push_back(n);
+                    todo.push_back(n);
+                }
+            }
+        }
+        return int(seen.size());
+    }
+    void Step(bool grow)
+    {
+        const Cell head = Ahead(Body.front(), Heading);
+        Body.insert(Body.begin(), head);
+        if (!grow)
+            Body.pop_back();
+        switch (Heading) {
+        case HeadLeft: ++Across; break;
+        case HeadRight: --Across; break;
+        case HeadUp: --Up; break;
+        default: ++Up; break;
+        }
+    }
+    int32_t Choose(bool warned) const
+    {
+        const int32_t opposite = (Heading + 1) % 4 + 1;
+        int32_t best = Heading;
+        int bestScore = -1000;
+        for (int32_t h = HeadLeft; h <= HeadDown; ++h) {
+            if (h == opposite)
+                continue;
+            const Cell next = Ahead(Body.front(), h);
+            if (!Free(next) || (warned && h == Heading))
+                continue;
+            const bool closer = (h == HeadRight && Across > 0) || (h == HeadLeft && Across < 0) ||
+                                (h == HeadUp && Up > 0) || (h == HeadDown && Up < 0);
+            const int room = Room(next);
+            const int score = (room >= int(Body.size()) + 2 ? 100 : room) + (closer ? 10 : 0) + (h == Heading ? 1 : 0);
+            if (score > bestScore) {
+                bestScore = score;
+                best = h;
+            }
+        }
+        return best;
+    }
+
+    int32_t Heading = HeadRight;
+    std::vector<Cell> Body;
+    bool AfterMeal = false;
+    int32_t Across = 0, Up = 0; // the food from the head, as last heard
+};
+
+} // namespace
+
+// Three games at the normal pace, each key decided from the recording alone:
+// at least ten meals in each.
+TEST_F(SnakeSoundWindow, AListeningPlayerEatsTenTimesInEachOfThreeGames)
+{
+    constexpr int Meals = 10;
+    Server->Key(App->Window(), "s");
+    ListeningPlayer player;
+    for (int game = 1; game <= 3; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        Server->Key(App->Window(), "F2");
+        player.NewGame();
+        const auto start = Clock::now();
+        int cues = 0;
+        while (player.Eaten < Meals && !player.Ended && Clock::now() - start < 120s) {
+            for (const HeardCue& cue : Listen()) {
+                ++cues;
+                if (const std::optional<std::string> key = player.Hear(cue))
+                    Server->Key(App->Window(), *key);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        // Held while the score is read; the next game starts unpaused.
+        Server->Key(App->Window(), "p");
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::cerr << "game " << game << ": " << player.Eaten << " meals" << (player.Ended ? ", then the end" : "")
+                  << ", " << cues << " cues in " << seconds << " s\n";
+        EXPECT_GE(player.Eaten, Meals);
+        EXPECT_FALSE(player.Ended);
+        const QString caption = Board->Caption();
+        EXPECT_TRUE(caption.startsWith(SnakeCaption + " - [")) << caption.toStdString();
+        EXPECT_GE(caption.mid(SnakeCaption.size() + 4).section(']', 0, 0).toInt(), Meals) << caption.toStdString();
+        if (player.Ended)
+            break;
+        std::this_thread::sleep_for(500ms);
+        Listen(); // what was still on its way
+    }
+}
