@@ -1,5 +1,6 @@
 #include "SoundServer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -128,8 +129,15 @@ std::vector<HeardCue> CueListener::Hear(const std::vector<int16_t>& frames)
             for (size_t k = 0; k + 1 < mono.size(); ++k)
                 if (mono[k] <= 0 && mono[k + 1] > 0)
                     rising.push_back(double(k) + mono[k] / (mono[k] - mono[k + 1]));
-            if (rising.size() > 2)
-                cue.Hz = double(rising.size() - 1) / ((rising.back() - rising.front()) / Rate);
+            // The median period: a sample lost or a gap in the stream moves
+            // one period, not the pitch.
+            if (rising.size() > 2) {
+                std::vector<double> periods;
+                for (size_t k = 1; k < rising.size(); ++k)
+                    periods.push_back(rising[k] - rising[k - 1]);
+                std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2), periods.end());
+                cue.Hz = Rate / periods[periods.size() / 2];
+            }
             heard.push_back(cue);
             Current.clear();
         }

@@ -43,7 +43,7 @@ struct HeardCue {
     double Start = 0;      // seconds into the recording
     double DurationMs = 0; // of sound, up to the silence after it
     double Pan = 0;        // -1..1, by the channels' energy and an equal-power law
-    double Hz = 0;         // by the periods between its first and last rising zero crossings
+    double Hz = 0;         // by the median period between rising zero crossings
     double Peak = 0;       // 0..1 of full scale
 };
 

@@ -1,10 +1,10 @@
 // TivaroSnake heard through a real sound server: PulseAudio with a null sink,
-// its monitor recorded with parec while the game runs on Xvfb. The cues must
-// place the food the screen shows, and a player who only listens must be
-// able to eat.
+// its monitor recorded with parec while the game runs on Xvfb (the Windows
+// program through Wine's audio driver). The cues must place the food the
+// screen shows, and a player who only listens must be able to eat.
+#include "FrontEnd.h"
 #include "SnakePlay.h"
 #include "SoundServer.h"
-#include "WindowSuite.h"
 #include "snake/SnakeSound.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +32,11 @@ double Median(std::vector<double> v)
 
 } // namespace
 
-class SnakeSoundWindow : public WindowSuite {
+class SnakeSoundWindow : public FrontEndSuite {
 protected:
     static void SetUpTestSuite()
     {
-        StartServer();
+        StartSuite();
         try {
             Sound = std::make_unique<SoundServer>();
         } catch (const std::exception& e) {
@@ -46,15 +46,22 @@ protected:
     static void TearDownTestSuite()
     {
         Sound.reset();
-        WindowSuite::TearDownTestSuite();
+        FrontEndSuite::TearDownTestSuite();
     }
 
     void SetUp() override
     {
-        WindowSuite::SetUp();
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(Sound) << SoundError;
         ProgramOptions options;
-        options.Env = Sound->ClientEnv();
+#if defined(TIVARO_WIN32_FRONT_END)
+        options.Env = Prefix->Environment();
+        options.Wrapper = {"wine"};
+#endif
+        for (const auto& [name, value] : Sound->ClientEnv())
+            options.Env[name] = value;
         App = std::make_unique<Program>(*Server, TIVARO_SNAKE_PROGRAM, SnakeCaption, options);
         Board = std::make_unique<SnakeBoard>(*Server, *App);
         Sound->StartRecording();
@@ -66,7 +73,7 @@ protected:
         if (HasFailure())
             std::cerr << "---- the sound server's log:\n" << Sound->Log() << "----\n";
         Board.reset();
-        WindowSuite::TearDown();
+        FrontEndSuite::TearDown();
     }
 
     // The cues heard since the last call, with the time each was first
@@ -159,6 +166,8 @@ TEST_F(SnakeSoundWindow, EachStepIsHeardWhereTheFoodLiesThenTheWallIsWarnedOf)
     std::cerr << "picture to cue start, measured through the recording: median " << Median(delays) << " ms over "
               << delays.size() << " steps\n";
 }
+
+#if !defined(TIVARO_WIN32_FRONT_END)
 
 namespace {
 
@@ -332,3 +341,5 @@ TEST_F(SnakeSoundWindow, AListeningPlayerEatsTenTimesInEachOfThreeGames)
         Listen(); // what was still on its way
     }
 }
+
+#endif
