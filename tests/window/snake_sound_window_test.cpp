@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -340,6 +341,61 @@ TEST_F(SnakeSoundWindow, AListeningPlayerEatsTenTimesInEachOfThreeGames)
         std::this_thread::sleep_for(500ms);
         Listen(); // what was still on its way
     }
+}
+
+#endif
+
+#if !defined(TIVARO_WIN32_FRONT_END)
+
+namespace {
+
+bool Maps(const std::string& pid, const std::string& library)
+{
+    std::ifstream maps("/proc/" + pid + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(library) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The sound library is loaded only when S first asks for sound; with no
+// server to play to, the game runs on silent, says so once, and quits.
+TEST_F(SnakeSoundWindow, TheSoundLibraryWaitsForSAndNoServerMeansOneLineAndSilence)
+{
+    const CommandResult pid = Server->Xdotool({"getwindowpid", std::to_string(App->Window())});
+    ASSERT_EQ(pid.ExitCode, 0);
+    const std::string id = QString::fromStdString(pid.Output).trimmed().toStdString();
+    Server->Key(App->Window(), "F2");
+    std::this_thread::sleep_for(700ms);
+    EXPECT_FALSE(Maps(id, "libpulse")) << "before S";
+    Server->Key(App->Window(), "s");
+    EXPECT_TRUE(WaitUntil([&] { return Maps(id, "libpulse-simple"); })) << "after S";
+
+    App.reset();
+    ProgramOptions options;
+    options.Env = Sound->ClientEnv();
+    options.Env["PULSE_SERVER"] = "unix:" + (Server->Folder() / "no-such-server").string();
+    App = std::make_unique<Program>(*Server, TIVARO_SNAKE_PROGRAM, SnakeCaption, options);
+    SnakeBoard board(*Server, *App);
+    Server->Key(App->Window(), "s");
+    const QImage before = board.Shown();
+    board.ClickStart();
+    const SnakeBoard::Started started = board.WaitForStart(before);
+    Follower follower({PlaySnake(started.Start, KeepRight, board.Pixels())});
+    follower.See(started.First);
+    const SnakeBoard::Watched moving = board.Follow(follower, [](const Follower& f) { return f.Position() >= 4; });
+    EXPECT_EQ(moving.Fault, "");
+    EXPECT_GE(follower.Position(), 4u) << "the game goes on at its pace";
+    Server->RequestClose(App->Window());
+    ASSERT_TRUE(App->WaitForExit(5s).has_value()) << "it quits";
+    const std::string log = App->Log();
+    size_t lines = 0;
+    for (size_t at = log.find("no sound"); at != std::string::npos; at = log.find("no sound", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_TRUE(Listen().empty()) << "nothing reached our server";
 }
 
 #endif
