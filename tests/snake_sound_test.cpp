@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -132,12 +133,17 @@ TEST(SnakeSound, TheSamplesCarryThePanThePitchAndTheLoudness)
         const double panGain = std::max(std::cos((c.Cue.Pan + 1) * M_PI / 4), std::sin((c.Cue.Pan + 1) * M_PI / 4));
         EXPECT_NEAR(peak, 0.5 * 32767 * c.Cue.Volume * panGain * (c.Cue.Kind == CueKind::Warning ? 0.6 : 1), 400);
     }
-    // The chimes: longer, and never silent.
+    // The chimes: longer; the meal's starts with a rest that sets it apart
+    // from the step's cue before it.
     for (const SoundCue& cue : {EatCue(), EndCue()}) {
         const std::vector<int16_t> frames = CueSamples(cue);
         EXPECT_EQ(frames.size(), size_t(cue.DurationMs) * CueSampleRate / 1000 * 2);
         EXPECT_GT(cue.DurationMs, StepCueMs);
     }
+    const std::vector<int16_t> meal = CueSamples(EatCue());
+    const size_t rest = size_t(CueSampleRate) * 2 * 30 / 1000;
+    EXPECT_TRUE(std::all_of(meal.begin(), meal.begin() + std::ptrdiff_t(rest), [](int16_t v) { return v == 0; }));
+    EXPECT_TRUE(std::any_of(meal.begin() + std::ptrdiff_t(rest), meal.end(), [](int16_t v) { return v != 0; }));
 }
 
 TEST(SnakeSound, TheFoodIsSaidByItsSideAndRows)
@@ -228,8 +234,8 @@ TEST(SnakeSoundPlay, AGameByEarCuesEveryStepChimesAMealAndTheEndAndSaysTheRareEv
     ASSERT_EQ(ear.View.Messages.size(), 1u);
     ASSERT_GE(ear.View.Cues.size(), 5u);
     EXPECT_EQ(ear.View.Cues[0].Kind, CueKind::Step);
-    EXPECT_EQ(ear.View.Cues[1], EatCue());
-    EXPECT_EQ(ear.View.Cues[2].Kind, CueKind::Step) << "the new food's place after the chime";
+    EXPECT_EQ(ear.View.Cues[1].Kind, CueKind::Step) << "the new food's place, before the chime";
+    EXPECT_EQ(ear.View.Cues[2], EatCue());
     EXPECT_EQ(ear.View.Cues[ear.View.Cues.size() - 2].Kind, CueKind::Warning) << "a step before the wall";
     EXPECT_EQ(ear.View.Cues.back(), EndCue());
     EXPECT_EQ(ear.View.Heard, (std::vector<std::string>{ate, "say 暂停", "say 继续",

@@ -19,10 +19,11 @@ std::vector<Note> NotesOf(const SoundCue& cue)
     switch (cue.Kind) {
     case CueKind::Step: return {{cue.FrequencyHz, cue.DurationMs}};
     case CueKind::Warning: return {{cue.FrequencyHz, cue.DurationMs}};
-    // Two rising notes, then a rest that sets apart the cue that follows.
+    // A rest that sets it apart from the step's cue before it, then two
+    // rising notes.
     case CueKind::Eat:
-        return {{1046.5, cue.DurationMs * 3 / 8}, {1568.0, cue.DurationMs * 3 / 8},
-                {0, cue.DurationMs - cue.DurationMs * 3 / 8 * 2}};
+        return {{0, cue.DurationMs - cue.DurationMs * 3 / 8 * 2}, {1046.5, cue.DurationMs * 3 / 8},
+                {1568.0, cue.DurationMs * 3 / 8}};
     case CueKind::End: return {{523.3, cue.DurationMs / 3}, {392.0, cue.DurationMs / 3}, {261.6, cue.DurationMs / 3}};
     }
     return {};

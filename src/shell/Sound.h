@@ -20,8 +20,8 @@ struct SoundCue {
 
 inline constexpr int32_t CueSampleRate = 44100;
 
-// The cue as 16-bit stereo frames at CueSampleRate, left then right, with no
-// silence before it; it starts and ends at zero, so it never clicks.
+// The cue as 16-bit stereo frames at CueSampleRate, left then right; each of
+// its notes starts and ends at zero, so it never clicks.
 std::vector<int16_t> CueSamples(const SoundCue& cue);
 
 } // namespace tivaro

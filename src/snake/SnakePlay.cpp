@@ -72,9 +72,9 @@ void SnakePlay::Timer1Timer()
     // Right after the drawing, so the ear hears the step the eye sees.
     const bool ate = ok && Game.SnakeLength != length;
     if (SoundNow) {
+        View.PlayCue(ok ? StepCue(Game) : EndCue());
         if (ate)
             View.PlayCue(EatCue());
-        View.PlayCue(ok ? StepCue(Game) : EndCue());
     }
     View.SetCaption(ScoreCaption());
     if (SoundNow && ate)

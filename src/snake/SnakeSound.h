@@ -25,7 +25,8 @@ bool NextStepFatal(const SnakeGame& game);
 // per row above (lower below) plus one for any offset, and from full
 // loudness next to the head down to half at 30 cells away.
 SoundCue StepCue(const SnakeGame& game);
-// A meal's chime; the step's cue follows it, for the new food.
+// A meal's chime, after the step's cue (the new food's place, or the
+// warning): what the player must act on comes first.
 SoundCue EatCue();
 SoundCue EndCue();
 

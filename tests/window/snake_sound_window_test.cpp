@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 using namespace tivaro;
@@ -186,10 +188,11 @@ public:
     {
         Heading = HeadRight;
         Body = {{8, 9}, {7, 9}, {6, 9}};
+        Tail = {};
         Eaten = 0;
         Ended = false;
-        AfterMeal = false;
         Across = Up = 0;
+        Hungry = 0;
     }
 
     // The arrow key to press after this cue, if any.
@@ -199,15 +202,13 @@ public:
             Ended = true;
             return std::nullopt;
         }
-        if (cue.DurationMs > 90) { // the meal's chime: this step's cue follows
+        if (cue.DurationMs > 90) { // the meal's chime, after the step's cue
             ++Eaten;
-            Step(true);
-            AfterMeal = true;
+            Body.push_back(Tail);
+            Hungry = 0;
             return std::nullopt;
         }
-        if (!AfterMeal)
-            Step(false);
-        AfterMeal = false;
+        Step();
         if (cue.Hz >= 250) {
             // |pan| = 0.25 + 0.05 columns; one semitone more than the rows.
             const double pan = std::abs(cue.Pan);
@@ -239,9 +240,11 @@ private:
         default: return {c.Col, c.Row + 1};
         }
     }
+    // The cell the tail has just left counts too: a meal's chime comes
+    // after the step's cue, and then the tail has not moved.
     bool Free(Cell c) const
     {
-        return c.Col >= 1 && c.Col <= 16 && c.Row >= 1 && c.Row <= 16 &&
+        return c.Col >= 1 && c.Col <= 16 && c.Row >= 1 && c.Row <= 16 && !(c == Tail) &&
                std::find(Body.begin(), Body.end(), c) == Body.end();
     }
     // Cells reachable from c around the body, up to what the snake needs.
@@ -261,12 +264,13 @@ private:
         }
         return int(seen.size());
     }
-    void Step(bool grow)
+    void Step()
     {
+        ++Hungry;
         const Cell head = Ahead(Body.front(), Heading);
         Body.insert(Body.begin(), head);
-        if (!grow)
-            Body.pop_back();
+        Tail = Body.back();
+        Body.pop_back();
         switch (Heading) {
         case HeadLeft: ++Across; break;
         case HeadRight: --Across; break;
@@ -287,7 +291,9 @@ private:
                 continue;
             const bool closer = (h == HeadRight && Across > 0) || (h == HeadLeft && Across < 0) ||
                                 (h == HeadUp && Up > 0) || (h == HeadDown && Up < 0);
-            const int room = Room(next);
+            // Room to turn around in, unless a long hunt says the snake
+            // circles its own tail with the food in a pocket of its body.
+            const int room = Hungry > 64 ? 100 : Room(next);
             const int score = (room >= int(Body.size()) + 2 ? 100 : room) + (closer ? 10 : 0) + (h == Heading ? 1 : 0);
             if (score > bestScore) {
                 bestScore = score;
@@ -299,8 +305,9 @@ private:
 
     int32_t Heading = HeadRight;
     std::vector<Cell> Body;
-    bool AfterMeal = false;
+    Cell Tail{}; // left by the last step, and taken back by a meal
     int32_t Across = 0, Up = 0; // the food from the head, as last heard
+    int Hungry = 0;             // steps since the last meal
 };
 
 } // namespace
@@ -318,11 +325,18 @@ TEST_F(SnakeSoundWindow, AListeningPlayerEatsTenTimesInEachOfThreeGames)
         player.NewGame();
         const auto start = Clock::now();
         int cues = 0;
+        std::deque<std::string> last; // what it heard and did, for a failure's message
         while (player.Eaten < Meals && !player.Ended && Clock::now() - start < 120s) {
             for (const HeardCue& cue : Listen()) {
                 ++cues;
-                if (const std::optional<std::string> key = player.Hear(cue))
+                const std::optional<std::string> key = player.Hear(cue);
+                if (key)
                     Server->Key(App->Window(), *key);
+                std::ostringstream line;
+                line << cue.DurationMs << " ms, pan " << cue.Pan << ", " << cue.Hz << " Hz" << (key ? ": " + *key : "");
+                last.push_back(line.str());
+                if (last.size() > 40)
+                    last.pop_front();
             }
             std::this_thread::sleep_for(2ms);
         }
@@ -333,6 +347,9 @@ TEST_F(SnakeSoundWindow, AListeningPlayerEatsTenTimesInEachOfThreeGames)
                   << ", " << cues << " cues in " << seconds << " s\n";
         EXPECT_GE(player.Eaten, Meals);
         EXPECT_FALSE(player.Ended);
+        if (player.Eaten < Meals || player.Ended)
+            for (const std::string& line : last)
+                std::cerr << "  heard " << line << "\n";
         const QString caption = Board->Caption();
         EXPECT_TRUE(caption.startsWith(SnakeCaption + " - [")) << caption.toStdString();
         EXPECT_GE(caption.mid(SnakeCaption.size() + 4).section(']', 0, 0).toInt(), Meals) << caption.toStdString();
