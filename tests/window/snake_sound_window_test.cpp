@@ -389,8 +389,13 @@ TEST_F(SnakeSoundWindow, TheSoundLibraryWaitsForSAndNoServerMeansOneLineAndSilen
     EXPECT_FALSE(Maps(id, "libpulse")) << "before S";
     Server->Key(App->Window(), "s");
     EXPECT_TRUE(WaitUntil([&] { return Maps(id, "libpulse-simple"); })) << "after S";
+    std::this_thread::sleep_for(700ms); // a few cues
+    Server->RequestClose(App->Window());
+    EXPECT_EQ(App->WaitForExit(5s), std::optional<int>(0)) << "it quits cleanly, its sound thread too";
 
     App.reset();
+    std::this_thread::sleep_for(200ms);
+    Listen(); // the first program's cues
     ProgramOptions options;
     options.Env = Sound->ClientEnv();
     options.Env["PULSE_SERVER"] = "unix:" + (Server->Folder() / "no-such-server").string();
@@ -406,7 +411,7 @@ TEST_F(SnakeSoundWindow, TheSoundLibraryWaitsForSAndNoServerMeansOneLineAndSilen
     EXPECT_EQ(moving.Fault, "");
     EXPECT_GE(follower.Position(), 4u) << "the game goes on at its pace";
     Server->RequestClose(App->Window());
-    ASSERT_TRUE(App->WaitForExit(5s).has_value()) << "it quits";
+    EXPECT_EQ(App->WaitForExit(5s), std::optional<int>(0)) << "it quits";
     const std::string log = App->Log();
     size_t lines = 0;
     for (size_t at = log.find("no sound"); at != std::string::npos; at = log.find("no sound", at + 1))
