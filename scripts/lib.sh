@@ -8,7 +8,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool libx11-dev libxfixes-dev valgrind
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
     orca speech-dispatcher espeak-ng speech-dispatcher-espeak-ng openbox locales
-    sway grim wtype qt6-wayland libwayland-bin libwayland-dev pkg-config)
+    sway grim wtype qt6-wayland libwayland-bin libwayland-dev pkg-config pulseaudio pulseaudio-utils)
 RUN_PACKAGES=(fonts-wqy-microhei)
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis)

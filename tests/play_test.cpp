@@ -217,3 +217,53 @@ TEST(SnakePlay, OnlyKeyDownsOfTheArrowsTurn)
         EXPECT_EQ(game.Direction, c.Heading) << std::hex << c.Message << " " << c.Key;
     }
 }
+
+TEST(SnakePlay, PAndThePauseKeyHoldTheGameAndResumeItWithAFreshTimer)
+{
+    Snake snake;
+    EXPECT_FALSE(snake.Game.KeyDown({vk::P})) << "no game yet";
+    snake.Game.EasyItemClick();
+    snake.Game.Timer1Timer();
+    for (const uint32_t key : {vk::P, vk::Pause}) {
+        SCOPED_TRACE(key);
+        snake.View.Calls.clear();
+        snake.View.Heard.clear();
+        EXPECT_TRUE(snake.Game.KeyDown({key}));
+        EXPECT_TRUE(snake.Game.Paused());
+        EXPECT_EQ(snake.View.Calls, (Calls{"timer off", "caption"}));
+        EXPECT_EQ(snake.View.Caption, "TivaroSnake 1.0 - [0] 暂停");
+        EXPECT_TRUE(snake.Game.KeyDown({key, false, false, false, true})) << "a held key pauses once";
+        EXPECT_TRUE(snake.Game.Paused());
+        // Arrows still set the heading while paused.
+        snake.Game.AppMessage(WmKeyDown, static_cast<uint32_t>(ArrowKey::Up));
+        EXPECT_EQ(snake.Game.Game.Direction, HeadUp);
+        snake.Game.AppMessage(WmKeyDown, static_cast<uint32_t>(ArrowKey::Right));
+        EXPECT_TRUE(snake.Game.KeyDown({key}));
+        EXPECT_FALSE(snake.Game.Paused());
+        EXPECT_EQ(snake.View.Calls, (Calls{"timer off", "caption", "timer on", "caption"}));
+        EXPECT_EQ(snake.View.Caption, "TivaroSnake 1.0 - [0]");
+        EXPECT_EQ(snake.View.Heard, (Calls{"say 暂停", "say 继续"}));
+    }
+    for (const KeyPress& key : {KeyPress{vk::P, true}, KeyPress{vk::P, false, true}, KeyPress{vk::Pause, false, false, true}})
+        EXPECT_FALSE(snake.Game.KeyDown(key)) << "with a modifier";
+    EXPECT_FALSE(snake.Game.Paused());
+
+    // A new game while paused starts unpaused, its caption unmarked.
+    EXPECT_TRUE(snake.Game.KeyDown({vk::P}));
+    snake.View.Calls.clear();
+    snake.Game.EasyItemClick();
+    EXPECT_FALSE(snake.Game.Paused());
+    EXPECT_EQ(snake.View.Calls, (Calls{"hide memo", "present cells", "caption", "timer on"}));
+    EXPECT_EQ(snake.View.Caption, "TivaroSnake 1.0 - [0]");
+
+    // After the end, P has no game to pause.
+    SnakeGame& game = snake.Game.Game;
+    game.SnakeBody[1] = {16, 9};
+    game.SnakeBody[2] = {15, 9};
+    game.SnakeBody[3] = {14, 9};
+    game.Direction = HeadRight;
+    snake.Game.Timer1Timer();
+    ASSERT_FALSE(snake.View.TimerOn);
+    EXPECT_FALSE(snake.Game.KeyDown({vk::P}));
+    EXPECT_FALSE(snake.Game.Paused());
+}

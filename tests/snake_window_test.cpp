@@ -355,3 +355,15 @@ TEST_F(SnakeWindow, AFloodOfKeysBetweenTwoTicksLeavesTheLastTurn)
     EXPECT_EQ(Game().SnakeBody[1], (CellPos{9, 9}));
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
+
+TEST_F(SnakeWindow, PAndThePauseKeyReachThePlayAndHoldTheTimer)
+{
+    Start();
+    ASSERT_TRUE(Frm->Timer1.isActive());
+    Key(Qt::Key_P);
+    EXPECT_FALSE(Frm->Timer1.isActive());
+    EXPECT_EQ(Frm->windowTitle(), "TivaroSnake 1.0 - [0] 暂停");
+    Key(Qt::Key_Pause);
+    EXPECT_TRUE(Frm->Timer1.isActive());
+    EXPECT_EQ(Frm->windowTitle(), "TivaroSnake 1.0 - [0]");
+}

@@ -90,6 +90,9 @@ uint32_t VirtualKey(int key)
     case Qt::Key_Down: return vk::Down;
     case Qt::Key_H: return vk::H;
     case Qt::Key_N: return vk::N;
+    case Qt::Key_P: return vk::P;
+    case Qt::Key_Pause: return vk::Pause;
+    case Qt::Key_S: return vk::S;
     case Qt::Key_Y: return vk::Y;
     case Qt::Key_Z: return vk::Z;
     case Qt::Key_Menu: return vk::Apps;

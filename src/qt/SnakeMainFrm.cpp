@@ -30,6 +30,18 @@ void SnakeMainFrm::SetTimer1Enabled(bool enabled)
         Timer1.stop();
 }
 
+void SnakeMainFrm::SetSoundOn(bool on)
+{
+    if (on && !Sound)
+        Sound = std::make_unique<PulseSound>();
+}
+
+void SnakeMainFrm::PlayCue(const SoundCue& cue)
+{
+    if (Sound)
+        Sound->Play(cue);
+}
+
 bool SnakeMainFrm::eventFilter(QObject* watched, QEvent* event)
 {
     // A key press reaches the window first and is then passed on to the

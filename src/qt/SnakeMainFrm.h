@@ -2,6 +2,7 @@
 // TivaroSnake's window in Qt: the shell with the snake game, stepped by a
 // timer and turned with the arrow keys.
 #include "qt/MainFrm.h"
+#include "qt/PulseSound.h"
 #include "snake/SnakePlay.h"
 
 #include <QTimer>
@@ -38,8 +39,11 @@ protected:
     void SetCaption(std::string_view caption) override { setWindowTitle(Text(caption)); }
     bool Timer1Enabled() const override { return Timer1.isActive(); }
     void SetTimer1Enabled(bool enabled) override;
+    void SetSoundOn(bool on) override;
+    void PlayCue(const SoundCue& cue) override;
 
 private:
+    std::unique_ptr<PulseSound> Sound; // made when sound is first switched on
     SnakePlay Snake;
 };
 

@@ -7,6 +7,7 @@ namespace tivaro {
 
 namespace vk {
 inline constexpr uint32_t Return = 0x0D;
+inline constexpr uint32_t Pause = 0x13;
 inline constexpr uint32_t Space = 0x20;
 inline constexpr uint32_t PageUp = 0x21;
 inline constexpr uint32_t PageDown = 0x22;
@@ -18,6 +19,8 @@ inline constexpr uint32_t Right = 0x27;
 inline constexpr uint32_t Down = 0x28;
 inline constexpr uint32_t H = 0x48; // the hint
 inline constexpr uint32_t N = 0x4E; // the next group; with Ctrl, a new game
+inline constexpr uint32_t P = 0x50; // the snake's pause
+inline constexpr uint32_t S = 0x53; // the snake's sound
 inline constexpr uint32_t Y = 0x59; // with Ctrl, redo
 inline constexpr uint32_t Z = 0x5A; // with Ctrl, undo; with Ctrl+Shift, redo
 inline constexpr uint32_t Apps = 0x5D; // the menu key

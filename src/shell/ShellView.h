@@ -3,6 +3,7 @@
 // its own controls; the play layer decides what happens and in which order,
 // the front end only shows it. Texts are UTF-8.
 #include "shell/Canvas.h"
+#include "shell/Sound.h"
 #include "shell/WindowDescription.h"
 
 #include <optional>
@@ -68,6 +69,11 @@ public:
     virtual void SetCaption(std::string_view) {}
     virtual bool Timer1Enabled() const { return false; }
     virtual void SetTimer1Enabled(bool) {}
+    // The snake's sound: switched on before its first cue, and only then may
+    // a front end load its sound library. A cue is queued, never waited for;
+    // with no sound device it is silence.
+    virtual void SetSoundOn(bool) {}
+    virtual void PlayCue(const SoundCue&) {}
 };
 
 } // namespace tivaro

@@ -13,6 +13,28 @@ inline constexpr std::string_view Won = "挑战成功，好棒！";
 inline constexpr std::string_view Lost = "挑战失败，游戏结束！";
 inline constexpr std::string_view GameOver = "游戏结束。game over!";
 
+// The snake: its board for screen readers ("16 × 16，蛇长 3，得分 0"), and
+// its pause, said and put after the score in the caption.
+inline constexpr std::string_view SnakeLengthIs = "，蛇长 ";
+inline constexpr std::string_view SnakeScoreIs = "，得分 ";
+inline constexpr std::string_view Paused = "暂停";
+inline constexpr std::string_view Resumed = "继续";
+// The snake by ear: its sound switched, and the food's place from the head,
+// put together by the play layer ("新游戏，食物在右方 5 格、上方 2 格").
+inline constexpr std::string_view SoundOn = "声音提示：开";
+inline constexpr std::string_view SoundOff = "声音提示：关";
+inline constexpr std::string_view NewSnakeGame = "新游戏，";
+inline constexpr std::string_view FoodAt = "食物在";
+inline constexpr std::string_view ToTheLeft = "左方 ";
+inline constexpr std::string_view ToTheRight = "右方 ";
+inline constexpr std::string_view Above = "上方 ";
+inline constexpr std::string_view Below = "下方 ";
+inline constexpr std::string_view Cells = " 格";
+inline constexpr std::string_view AndThen = "、";
+inline constexpr std::string_view ScoreIs = "得分 ";
+inline constexpr std::string_view Then = "，";
+inline constexpr std::string_view SnakeEnded = "游戏结束，得分 ";
+
 // The hint key's answers: where a clearing sequence starts (said after the
 // cell's name), no sequence at all, or not known yet.
 inline constexpr std::string_view Hint = "提示";

@@ -1,6 +1,7 @@
 #include "snake/SnakePlay.h"
 
 #include "shell/Texts.h"
+#include "snake/SnakeSound.h"
 
 
 namespace tivaro {
@@ -23,6 +24,15 @@ void SnakePlay::NewGame(int32_t)
 {
     Game.NewSnakeGame();
     DrawSnakeBoard();
+    if (!SoundChosen && !SoundNow && View.ScreenReaderListening())
+        SwitchSound(true);
+    if (SoundNow)
+        View.Announce(NewGameWords(Game));
+    if (PausedNow) {
+        // A new game never starts paused; its caption loses the mark.
+        PausedNow = false;
+        View.SetCaption(ScoreCaption());
+    }
     // A running game keeps its pace: the timer is not restarted.
     if (!View.Timer1Enabled())
         View.SetTimer1Enabled(true);
@@ -46,8 +56,8 @@ void SnakePlay::DrawSnakeBoard()
     ShownSize = {surface.Width, surface.Height};
     // Each setting is an update for screen readers: only on a change.
     std::string description = std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) +
-                              "，蛇长 " + std::to_string(Game.SnakeLength) + "，得分 " +
-                              std::to_string(Game.SnakeLength - 3);
+                              std::string(texts::SnakeLengthIs) + std::to_string(Game.SnakeLength) +
+                              std::string(texts::SnakeScoreIs) + std::to_string(Game.SnakeLength - 3);
     if (description != ShownDescription) {
         View.DescribeBoard(description);
         ShownDescription = std::move(description);
@@ -56,13 +66,64 @@ void SnakePlay::DrawSnakeBoard()
 
 void SnakePlay::Timer1Timer()
 {
+    const int32_t length = Game.SnakeLength;
     const bool ok = Game.StepSnake();
     DrawSnakeBoard();
-    View.SetCaption(BaseCaption + " - [" + std::to_string(Game.SnakeLength - 3) + "]");
+    // Right after the drawing, so the ear hears the step the eye sees.
+    const bool ate = ok && Game.SnakeLength != length;
+    if (SoundNow) {
+        View.PlayCue(ok ? StepCue(Game) : EndCue());
+        if (ate)
+            View.PlayCue(EatCue());
+    }
+    View.SetCaption(ScoreCaption());
+    if (SoundNow && ate)
+        View.Announce(AteWords(Game));
     if (!ok) {
         View.SetTimer1Enabled(false);
+        if (SoundNow)
+            View.Announce(EndWords(Game));
         View.ShowMessage(texts::GameOver);
     }
+}
+
+std::string SnakePlay::ScoreCaption() const
+{
+    return BaseCaption + " - [" + std::to_string(Game.SnakeLength - 3) + "]";
+}
+
+bool SnakePlay::GameKeyDown(KeyPress key)
+{
+    if (key.VirtualKey == vk::S && key.Plain()) {
+        if (!key.Repeat) {
+            SoundChosen = true;
+            SwitchSound(!SoundNow);
+            View.Announce(SoundNow ? texts::SoundOn : texts::SoundOff);
+        }
+        return true;
+    }
+    const bool pauseKey = key.Plain() && (key.VirtualKey == vk::P || key.VirtualKey == vk::Pause);
+    // Only a game that runs or is paused has a use for it.
+    if (!pauseKey || (!PausedNow && !View.Timer1Enabled()))
+        return false;
+    if (!key.Repeat)
+        TogglePause();
+    return true;
+}
+
+void SnakePlay::TogglePause()
+{
+    PausedNow = !PausedNow;
+    // Started again, the timer gives a whole interval before the next step.
+    View.SetTimer1Enabled(!PausedNow);
+    View.SetCaption(PausedNow ? ScoreCaption() + " " + std::string(texts::Paused) : ScoreCaption());
+    View.Announce(PausedNow ? texts::Paused : texts::Resumed);
+}
+
+void SnakePlay::SwitchSound(bool on)
+{
+    SoundNow = on;
+    View.SetSoundOn(on);
 }
 
 void SnakePlay::AppMessage(uint32_t message, uint32_t virtualKey)

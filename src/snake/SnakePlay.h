@@ -31,14 +31,28 @@ public:
     // its queue, before it is dispatched. Only key-downs of the arrows turn.
     void AppMessage(uint32_t message, uint32_t virtualKey);
 
+    // True while P or the Pause key holds a running game: no step comes.
+    bool Paused() const { return PausedNow; }
+    // The cues and the rare events' words: off, unless a screen reader
+    // listens at a new game, until S switches it. Never saved.
+    bool SoundOn() const { return SoundNow; }
+
 private:
     void GameSetup() override;
     void NewGame(int32_t colourCount) override;
+    bool GameKeyDown(KeyPress key) override;
+    // Pauses a running game, or resumes a paused one a whole tick later.
+    void TogglePause();
+    std::string ScoreCaption() const;
+    void SwitchSound(bool on);
 
     // The board as last drawn: each cell's colour and the bitmap's size.
     SnakeCellColours ShownColours{};
     PixelSize ShownSize{};
     std::string ShownDescription;
+    bool PausedNow = false;
+    bool SoundNow = false;
+    bool SoundChosen = false; // by S: a screen reader no longer decides
 };
 
 } // namespace tivaro

@@ -40,6 +40,18 @@ void SnakeMainFrm::SetTimer1Enabled(bool enabled)
         KillTimer(Window, Timer1);
 }
 
+void SnakeMainFrm::SetSoundOn(bool on)
+{
+    if (on && !Sound)
+        Sound = std::make_unique<WaveSound>();
+}
+
+void SnakeMainFrm::PlayCue(const SoundCue& cue)
+{
+    if (Sound)
+        Sound->Play(cue);
+}
+
 bool SnakeMainFrm::OnGameMessage(UINT message, WPARAM wParam, LPARAM)
 {
     if (message != WM_TIMER || wParam != Timer1 || !TimerOn)

@@ -3,6 +3,9 @@
 // timer and turned with the arrow keys through the application's hook.
 #include "snake/SnakePlay.h"
 #include "win32/MainFrm.h"
+#include "win32/WaveSound.h"
+
+#include <memory>
 
 namespace tivaro::win32 {
 
@@ -16,7 +19,10 @@ private:
     void SetCaption(std::string_view caption) override;
     bool Timer1Enabled() const override { return TimerOn; }
     void SetTimer1Enabled(bool enabled) override;
+    void SetSoundOn(bool on) override;
+    void PlayCue(const SoundCue& cue) override;
 
+    std::unique_ptr<WaveSound> Sound; // made when sound is first switched on
     SnakePlay Snake;
     bool TimerOn = false;
 };

@@ -33,6 +33,9 @@ public:
     std::vector<std::string> Heard;
     std::string StartHint;
     bool Listening = false; // what ScreenReaderListening() answers
+    // The snake's sound, apart from the other calls.
+    std::vector<bool> SoundSwitches;
+    std::vector<SoundCue> Cues;
 
     void SetTooltipHidePause(int32_t ms) override { Calls.push_back("pause " + std::to_string(ms)); }
     void SetKestrovaHint(std::string_view) override { Calls.push_back("hint"); }
@@ -91,6 +94,8 @@ public:
         Messages.emplace_back(text);
         Calls.push_back("message");
     }
+    void SetSoundOn(bool on) override { SoundSwitches.push_back(on); }
+    void PlayCue(const SoundCue& cue) override { Cues.push_back(cue); }
     void InstallKeyHook() override { Calls.push_back("key hook"); }
     void SetCaption(std::string_view caption) override
     {

@@ -249,3 +249,40 @@ TEST_F(SnakeWindow, TheBoardTakesNoMouseInput)
     EXPECT_FALSE(Board->MessageBox());
     EXPECT_EQ(Board->Caption(), ScoreZero);
 }
+
+// P pauses: the caption says so and the board stays still; the Pause key
+// resumes, a whole tick later, and the game goes on along the same course.
+TEST_F(SnakeWindow, PPausesAndThePauseKeyResumes)
+{
+    const QImage before = Board->Shown();
+    Board->ClickStart();
+    const SnakeBoard::Started started = Board->WaitForStart(before);
+    Follower follower({PlaySnake(started.Start, KeepRight, Board->Pixels())});
+    follower.See(started.First);
+    ASSERT_GE(follower.Line().States.size(), 6u) << Describe(started.Start);
+
+    const SnakeBoard::Watched first = Board->Follow(follower, [](const Follower& f) { return f.Position() >= 1; });
+    ASSERT_EQ(first.Fault, "");
+    ASSERT_FALSE(first.Box);
+    Server->Key(App->Window(), "p");
+    const QString paused = ScoreZero + QStringLiteral(" 暂停");
+    ASSERT_TRUE(WaitUntil([&] { return Board->Caption() == paused; })) << Board->Caption().toStdString();
+    const QImage held = Board->Shown();
+    ASSERT_TRUE(follower.See(held));
+    const size_t at = follower.Position();
+    EXPECT_EQ(Board->StaysStill(held, 1200ms), "") << "while paused";
+
+    Server->Key(App->Window(), "Pause");
+    const auto resumed = Clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return Board->Caption() == ScoreZero; })) << Board->Caption().toStdString();
+    // The next step comes no sooner than a whole tick after the key.
+    const auto early = std::chrono::duration_cast<std::chrono::milliseconds>(resumed + 250ms - Clock::now());
+    if (early > 0ms) {
+        EXPECT_EQ(Board->StaysStill(held, early), "") << "a step came early";
+    }
+    const SnakeBoard::Watched end = PlayToTheEnd(follower);
+    ASSERT_TRUE(end.Box);
+    EXPECT_TRUE(follower.AtEnd());
+    EXPECT_EQ(follower.Seen().back(), follower.Line().States.size() - 1);
+    EXPECT_GT(follower.Line().States.size() - 1, at);
+}
