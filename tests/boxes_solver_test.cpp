@@ -403,6 +403,24 @@ TEST(BoxesHintSearch, DestructionDuringASearchReturnsAtOnce)
     }
 }
 
+// Stop leaves a running search to free its memory on its own; a Start right
+// after it, or a Stop after that, must still get its own answer.
+TEST(BoxesHintSearch, StopDuringASearchThenStartAnswersTheNewBoard)
+{
+    BoxesHintSearch hints({0, 600'000'000});
+    for (int round = 0; round < 6; ++round) {
+        hints.Start(Deal(9, 20 + static_cast<uint32_t>(round)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * round));
+        hints.Stop();
+        EXPECT_EQ(hints.Poll().Status, HintStatus::Idle);
+        if (round % 3 == 2)
+            hints.Stop(); // a second Stop, as the game's end and a new game's deal may both give
+        hints.Start(Cells({"12", "21", "11"}));
+        ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+        EXPECT_EQ(hints.Poll().Status, HintStatus::Dead);
+    }
+}
+
 // Once a game's searches have used its CPU, boards give Unknown until a new
 // game (a deal, or after Stop) brings a fresh allowance.
 TEST(BoxesHintSearch, AGameSpendsAtMostItsCpuBudget)

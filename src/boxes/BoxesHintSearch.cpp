@@ -361,13 +361,20 @@ void BoxesHintSearch::Stop()
     ++Impl->Generation;
     Impl->Pending = false;
     Impl->Started = false;
-    Impl->Release = true;
     Impl->Cancel.store(true);
+    // The game's thread never waits for the worker, which runs at idle
+    // priority and may get no core for long on a busy machine. A worker
+    // without a job touches nothing of its own: its memory goes here, at
+    // once. One in a search frees it as soon as the search notices the cancel.
+    if (!Impl->Working) {
+        Impl->Solver.Reset();
+        Impl->LastWay = {};
+        Impl->GameCpuSpent = 0;
+        Impl->Release = false;
+        return;
+    }
+    Impl->Release = true;
     Impl->Lock.Wake();
-    // The memory is gone when the game's end is shown, not some time later.
-    if (Impl->Running())
-        while (Impl->Release || Impl->Working)
-            Impl->Lock.Wait();
 }
 
 Hint BoxesHintSearch::Poll(size_t index) const

@@ -52,8 +52,9 @@ public:
     // the first one found clearable.
     void Start(std::span<const BlockBoardCells> boards);
     // Cancels the search, if any, and frees the solver's memory (the game is
-    // over), waiting for both: as soon as a search notices that it is
-    // cancelled. Poll then gives Idle until the next Start.
+    // over). Never waits for the worker: the memory goes before this returns
+    // when no search runs, else as soon as the search notices the cancel.
+    // Poll then gives Idle until the next Start.
     void Stop();
     // The result for the board last started (Searching until it is settled).
     Hint Poll() const { return Poll(0); }
