@@ -217,6 +217,72 @@ TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnWideBoards)
     EXPECT_GT(dead, 15);
 }
 
+// A colour of two or three blocks with one of them alone at the bottom of
+// its column goes at the bottom row, so all below its other blocks goes
+// first. Each dead board here is proven so before any move is tried.
+TEST(BoxesSolver, AColourAtTheBottomWaitsForWhatLiesBelowItsOtherBlocks)
+{
+    struct Case {
+        std::vector<std::string> Picture;
+        bool Clearable;
+    };
+    const std::vector<Case> cases = {
+        {{"21..", "1233"}, false}, // the 1s wait for the 2 below, the 2s for the 1 below
+        {{"231", "132"}, false},   // the same across a column that empties
+        {{".1.", "122"}, true},    // the 2s go first, as they must
+        {{"2.", "1.", "12"}, true}, // the 1s meet in column 1; then the 2s
+    };
+    for (const Case& c : cases) {
+        const BlockBoardCells board = Cells(c.Picture);
+        ExhaustiveClearing exhaustive;
+        ASSERT_EQ(exhaustive.Clearable(board), c.Clearable) << c.Picture.back();
+        BoxesSolver solver;
+        const SolverResult result = solver.Solve(board);
+        EXPECT_EQ(result.Verdict, c.Clearable ? SolverVerdict::Clearable : SolverVerdict::Dead) << c.Picture.back();
+        if (!c.Clearable) {
+            EXPECT_EQ(result.Nodes, 0) << c.Picture.back();
+        }
+    }
+}
+
+// Many colours on few cells: most have two or three blocks, where the
+// order prunes work; one solver, so that its kept dead positions are tried too.
+TEST(BoxesSolver, AgreesWithTheExhaustiveSearchWhereColoursHaveFewBlocks)
+{
+    struct Kind {
+        int32_t Cols, Rows, Colours, Count;
+    };
+    BoxesSolver solver;
+    int32_t clearable = 0;
+    int32_t dead = 0;
+    for (const Kind kind : {Kind{5, 3, 5, 400}, Kind{4, 4, 5, 400}, Kind{6, 3, 6, 400}, Kind{4, 5, 6, 400}}) {
+        const auto boards = SmallBoards(kind.Cols, kind.Rows, kind.Colours, kind.Count,
+                                        static_cast<uint32_t>(9000 + 100 * kind.Cols + kind.Colours));
+        for (size_t i = 0; i < boards.size(); ++i) {
+            const BlockBoardCells& board = boards[i];
+            ExhaustiveClearing exhaustive;
+            const bool expected = exhaustive.Clearable(board);
+            const SolverResult result = solver.Solve(board);
+            ScriptedRandom random;
+            BoxesGame shown(random);
+            shown.BlockBoard = board;
+            std::ostringstream where;
+            where << kind.Cols << "x" << kind.Rows << ", " << kind.Colours << " colours, board " << i << "\n";
+            for (const auto& line : Picture(shown, kind.Rows))
+                where << line << "\n";
+            clearable += expected;
+            dead += !expected;
+            ASSERT_EQ(result.Verdict, expected ? SolverVerdict::Clearable : SolverVerdict::Dead) << where.str();
+            std::string trace;
+            if (expected) {
+                EXPECT_TRUE(PressesClear(board, result.Presses, trace)) << where.str() << trace;
+            }
+        }
+    }
+    EXPECT_GT(clearable, 20);
+    EXPECT_GT(dead, 20);
+}
+
 TEST(BoxesSolver, DealsOfTwoToFiveColoursAreClearedByTheirPresses)
 {
     BoxesSolver solver;
