@@ -487,6 +487,40 @@ TEST(BoxesHintSearch, StopDuringASearchThenStartAnswersTheNewBoard)
     }
 }
 
+// A pause ends the search under way and holds back those started during it;
+// on resume each is searched (again) and answers.
+TEST(BoxesHintSearch, APausedSearchWaitsAndAnswersOnResume)
+{
+    BoxesHintSearch hints({0, 600'000'000});
+    hints.Start(Deal(9, 30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    hints.Pause(true);
+    hints.Pause(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Searching);
+    const BlockBoardCells clearable = Cells({"1.", "2.", "23", "13"});
+    const BlockBoardCells dead = Cells({"12", "21", "11"});
+    // The shown board dead, the earlier one clearable: both are answered.
+    const std::vector<BlockBoardCells> boards = {dead, clearable};
+    hints.Start(boards);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(hints.Poll(0).Status, HintStatus::Searching);
+    EXPECT_EQ(hints.Poll(1).Status, HintStatus::Searching);
+    hints.Pause(false);
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll(1).Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll(0).Status, HintStatus::Dead);
+    EXPECT_EQ(hints.Poll(1).Status, HintStatus::Clearable);
+    // Stop while paused frees at once; the next Start waits for the resume.
+    hints.Pause(true);
+    hints.Stop();
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Idle);
+    hints.Start(Cells({"11"}));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Searching);
+    hints.Pause(false);
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Clearable);
+}
+
 // Once a game's searches have used its CPU, boards give Unknown until a new
 // game (a deal, or after Stop) brings a fresh allowance.
 TEST(BoxesHintSearch, AGameSpendsAtMostItsCpuBudget)

@@ -56,6 +56,10 @@ public:
     // when no search runs, else as soon as the search notices the cancel.
     // Poll then gives Idle until the next Start.
     void Stop();
+    // While paused (the window cannot be seen) no search runs: one under way
+    // ends, and it and any started later wait for the resume. Poll gives
+    // Searching for them meanwhile.
+    void Pause(bool paused);
     // The result for the board last started (Searching until it is settled).
     Hint Poll() const { return Poll(0); }
     // The same for boards[index] of the last Start; Idle past its end, and
