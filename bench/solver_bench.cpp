@@ -492,6 +492,18 @@ int Teardown()
     auto stop = [](std::unique_ptr<BoxesHintSearch>& hints) { hints->Stop(); };
     PrintEnd("~BoxesHintSearch during a search of nine colours", TimeTheEnd(destroy));
     PrintEnd("BoxesHintSearch::Stop during a search of nine colours", TimeTheEnd(stop));
+    // After a search has given up, with the solver's table to free.
+    std::vector<double> idle;
+    for (int32_t round = 0; round < 25; ++round) {
+        BoxesHintSearch hints({0, 300'000});
+        hints.Start(Board(9, round, false));
+        while (hints.Poll().Status == HintStatus::Searching)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto asked = std::chrono::steady_clock::now();
+        hints.Stop();
+        idle.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+    }
+    PrintEnd("BoxesHintSearch::Stop after a 0.3 s search of nine colours gave up", idle);
     // Every core busy with work at normal priority, as a game in a busy
     // desktop: the idle worker gets no core until they sleep.
     std::atomic<bool> spin{true};

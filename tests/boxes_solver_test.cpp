@@ -510,7 +510,7 @@ TEST(BoxesHintSearch, APausedSearchWaitsAndAnswersOnResume)
     ASSERT_TRUE(WaitFor([&] { return hints.Poll(1).Status != HintStatus::Searching; }));
     EXPECT_EQ(hints.Poll(0).Status, HintStatus::Dead);
     EXPECT_EQ(hints.Poll(1).Status, HintStatus::Clearable);
-    // Stop while paused frees at once; the next Start waits for the resume.
+    // Stop while paused still frees; the next Start waits for the resume.
     hints.Pause(true);
     hints.Stop();
     EXPECT_EQ(hints.Poll().Status, HintStatus::Idle);

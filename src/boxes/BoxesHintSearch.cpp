@@ -375,17 +375,10 @@ void BoxesHintSearch::Stop()
     Impl->Pending = false;
     Impl->Started = false;
     Impl->Cancel.store(true);
-    // The game's thread never waits for the worker, which runs at idle
-    // priority and may get no core for long on a busy machine. A worker
-    // without a job touches nothing of its own: its memory goes here, at
-    // once. One in a search frees it as soon as the search notices the cancel.
-    if (!Impl->Working) {
-        Impl->Solver.Reset();
-        Impl->LastWay = {};
-        Impl->GameCpuSpent = 0;
-        Impl->Release = false;
-        return;
-    }
+    // The game's thread neither waits for the worker, which runs at idle
+    // priority and may get no core for long on a busy machine, nor frees the
+    // memory itself (a full table takes milliseconds): the worker does, before
+    // any other job, as soon as its search notices the cancel.
     Impl->Release = true;
     Impl->Lock.Wake();
 }

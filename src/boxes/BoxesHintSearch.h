@@ -52,8 +52,8 @@ public:
     // the first one found clearable.
     void Start(std::span<const BlockBoardCells> boards);
     // Cancels the search, if any, and frees the solver's memory (the game is
-    // over). Never waits for the worker: the memory goes before this returns
-    // when no search runs, else as soon as the search notices the cancel.
+    // over). Never waits for the worker: it frees the memory as soon as it
+    // runs, before it searches anything else.
     // Poll then gives Idle until the next Start.
     void Stop();
     // While paused (the window cannot be seen) no search runs: one under way
