@@ -5,7 +5,7 @@
 //   solver_bench                  the figures for bench/run (deals and positions, 10 s a board)
 //   solver_bench [--deals N] [--positions N] [--budget-ms B] [--colours 2-9] [--small N] [--jobs J]
 //   solver_bench --pace [--games N] [--colours 5-7] [--players random,largest] [--budget-ms B] [--game-cpu-ms C]
-//   solver_bench --teardown       how long ~BoxesHintSearch takes during a search
+//   solver_bench --teardown       how long ~BoxesHintSearch and Stop take during a search, idle and with every core busy
 //   solver_bench --table docs/solvability.md [--deals N[,N...]] [--nodes N] [--colours 2-9] [--jobs J]
 //
 // --deals takes one count, or one per colour count from the first.
@@ -32,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sched.h>
 #include <iomanip>
 #include <memory>
 #include <mutex>
@@ -450,7 +451,20 @@ int Pace(const Options& options)
 
 // ---- The hint search's destructor, during a search of nine colours ----
 
-int Teardown()
+// The cores this process may run on.
+int32_t UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+    return std::max(CPU_COUNT(&set), 1);
+}
+
+// Milliseconds `end` takes on a hint search started on a nine-colour deal,
+// 25 rounds at different depths into the search.
+template <typename End>
+std::vector<double> TimeTheEnd(End end)
 {
     std::vector<double> ms;
     for (int32_t round = 0; round < 25; ++round) {
@@ -458,13 +472,56 @@ int Teardown()
         hints->Start(Board(9, round, false));
         std::this_thread::sleep_for(std::chrono::milliseconds(40 * (round % 10) + 20));
         const auto asked = std::chrono::steady_clock::now();
-        hints.reset();
+        end(hints);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+        hints.reset();
     }
+    return ms;
+}
+
+void PrintEnd(const char* what, std::vector<double> ms)
+{
     const double most = *std::max_element(ms.begin(), ms.end());
-    std::printf("~BoxesHintSearch during a search of nine colours, 25 rounds: median %.3f ms, max %.3f ms "
-                "(goal <= 1 ms: %s)\n",
-                Quantile(ms, 0.5), most, most <= 1.0 ? "PASS" : "MISS");
+    std::printf("%s, 25 rounds: median %.3f ms, max %.3f ms (goal <= 1 ms: %s)\n", what, Quantile(ms, 0.5), most,
+                most <= 1.0 ? "PASS" : "MISS");
+}
+
+int Teardown()
+{
+    auto destroy = [](std::unique_ptr<BoxesHintSearch>& hints) { hints.reset(); };
+    auto stop = [](std::unique_ptr<BoxesHintSearch>& hints) { hints->Stop(); };
+    PrintEnd("~BoxesHintSearch during a search of nine colours", TimeTheEnd(destroy));
+    PrintEnd("BoxesHintSearch::Stop during a search of nine colours", TimeTheEnd(stop));
+    // After a search has given up, with the solver's table to free.
+    std::vector<double> idle;
+    for (int32_t round = 0; round < 25; ++round) {
+        BoxesHintSearch hints({0, 300'000});
+        hints.Start(Board(9, round, false));
+        while (hints.Poll().Status == HintStatus::Searching)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto asked = std::chrono::steady_clock::now();
+        hints.Stop();
+        idle.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+    }
+    PrintEnd("BoxesHintSearch::Stop after a 0.3 s search of nine colours gave up", idle);
+    // Every core busy with work at normal priority, as a game in a busy
+    // desktop: the idle worker gets no core until they sleep.
+    std::atomic<bool> spin{true};
+    std::vector<std::thread> spinners;
+    const int32_t cores = UsableCores();
+    for (int32_t i = 0; i < cores; ++i)
+        spinners.emplace_back([&spin] {
+            while (spin.load(std::memory_order_relaxed)) {
+            }
+        });
+    char what[160];
+    std::snprintf(what, sizeof what, "~BoxesHintSearch, every core busy (%d spinning threads)", cores);
+    PrintEnd(what, TimeTheEnd(destroy));
+    std::snprintf(what, sizeof what, "BoxesHintSearch::Stop, every core busy (%d spinning threads)", cores);
+    PrintEnd(what, TimeTheEnd(stop));
+    spin.store(false);
+    for (std::thread& spinner : spinners)
+        spinner.join();
     return 0;
 }
 

@@ -217,6 +217,72 @@ TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnWideBoards)
     EXPECT_GT(dead, 15);
 }
 
+// A colour of two or three blocks with one of them alone at the bottom of
+// its column goes at the bottom row, so all below its other blocks goes
+// first. Each dead board here is proven so before any move is tried.
+TEST(BoxesSolver, AColourAtTheBottomWaitsForWhatLiesBelowItsOtherBlocks)
+{
+    struct Case {
+        std::vector<std::string> Picture;
+        bool Clearable;
+    };
+    const std::vector<Case> cases = {
+        {{"21..", "1233"}, false}, // the 1s wait for the 2 below, the 2s for the 1 below
+        {{"231", "132"}, false},   // the same across a column that empties
+        {{".1.", "122"}, true},    // the 2s go first, as they must
+        {{"2.", "1.", "12"}, true}, // the 1s meet in column 1; then the 2s
+    };
+    for (const Case& c : cases) {
+        const BlockBoardCells board = Cells(c.Picture);
+        ExhaustiveClearing exhaustive;
+        ASSERT_EQ(exhaustive.Clearable(board), c.Clearable) << c.Picture.back();
+        BoxesSolver solver;
+        const SolverResult result = solver.Solve(board);
+        EXPECT_EQ(result.Verdict, c.Clearable ? SolverVerdict::Clearable : SolverVerdict::Dead) << c.Picture.back();
+        if (!c.Clearable) {
+            EXPECT_EQ(result.Nodes, 0) << c.Picture.back();
+        }
+    }
+}
+
+// Many colours on few cells: most have two or three blocks, where the
+// order prunes work; one solver, so that its kept dead positions are tried too.
+TEST(BoxesSolver, AgreesWithTheExhaustiveSearchWhereColoursHaveFewBlocks)
+{
+    struct Kind {
+        int32_t Cols, Rows, Colours, Count;
+    };
+    BoxesSolver solver;
+    int32_t clearable = 0;
+    int32_t dead = 0;
+    for (const Kind kind : {Kind{5, 3, 5, 400}, Kind{4, 4, 5, 400}, Kind{6, 3, 6, 400}, Kind{4, 5, 6, 400}}) {
+        const auto boards = SmallBoards(kind.Cols, kind.Rows, kind.Colours, kind.Count,
+                                        static_cast<uint32_t>(9000 + 100 * kind.Cols + kind.Colours));
+        for (size_t i = 0; i < boards.size(); ++i) {
+            const BlockBoardCells& board = boards[i];
+            ExhaustiveClearing exhaustive;
+            const bool expected = exhaustive.Clearable(board);
+            const SolverResult result = solver.Solve(board);
+            ScriptedRandom random;
+            BoxesGame shown(random);
+            shown.BlockBoard = board;
+            std::ostringstream where;
+            where << kind.Cols << "x" << kind.Rows << ", " << kind.Colours << " colours, board " << i << "\n";
+            for (const auto& line : Picture(shown, kind.Rows))
+                where << line << "\n";
+            clearable += expected;
+            dead += !expected;
+            ASSERT_EQ(result.Verdict, expected ? SolverVerdict::Clearable : SolverVerdict::Dead) << where.str();
+            std::string trace;
+            if (expected) {
+                EXPECT_TRUE(PressesClear(board, result.Presses, trace)) << where.str() << trace;
+            }
+        }
+    }
+    EXPECT_GT(clearable, 20);
+    EXPECT_GT(dead, 20);
+}
+
 TEST(BoxesSolver, DealsOfTwoToFiveColoursAreClearedByTheirPresses)
 {
     BoxesSolver solver;
@@ -401,6 +467,58 @@ TEST(BoxesHintSearch, DestructionDuringASearchReturnsAtOnce)
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
         EXPECT_LT(took.count(), 1000) << "the destructor waited " << took.count() << " ms for the search";
     }
+}
+
+// Stop leaves a running search to free its memory on its own; a Start right
+// after it, or a Stop after that, must still get its own answer.
+TEST(BoxesHintSearch, StopDuringASearchThenStartAnswersTheNewBoard)
+{
+    BoxesHintSearch hints({0, 600'000'000});
+    for (int round = 0; round < 6; ++round) {
+        hints.Start(Deal(9, 20 + static_cast<uint32_t>(round)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * round));
+        hints.Stop();
+        EXPECT_EQ(hints.Poll().Status, HintStatus::Idle);
+        if (round % 3 == 2)
+            hints.Stop(); // a second Stop, as the game's end and a new game's deal may both give
+        hints.Start(Cells({"12", "21", "11"}));
+        ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+        EXPECT_EQ(hints.Poll().Status, HintStatus::Dead);
+    }
+}
+
+// A pause ends the search under way and holds back those started during it;
+// on resume each is searched (again) and answers.
+TEST(BoxesHintSearch, APausedSearchWaitsAndAnswersOnResume)
+{
+    BoxesHintSearch hints({0, 600'000'000});
+    hints.Start(Deal(9, 30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    hints.Pause(true);
+    hints.Pause(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Searching);
+    const BlockBoardCells clearable = Cells({"1.", "2.", "23", "13"});
+    const BlockBoardCells dead = Cells({"12", "21", "11"});
+    // The shown board dead, the earlier one clearable: both are answered.
+    const std::vector<BlockBoardCells> boards = {dead, clearable};
+    hints.Start(boards);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(hints.Poll(0).Status, HintStatus::Searching);
+    EXPECT_EQ(hints.Poll(1).Status, HintStatus::Searching);
+    hints.Pause(false);
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll(1).Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll(0).Status, HintStatus::Dead);
+    EXPECT_EQ(hints.Poll(1).Status, HintStatus::Clearable);
+    // Stop while paused still frees; the next Start waits for the resume.
+    hints.Pause(true);
+    hints.Stop();
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Idle);
+    hints.Start(Cells({"11"}));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Searching);
+    hints.Pause(false);
+    ASSERT_TRUE(WaitFor([&] { return hints.Poll().Status != HintStatus::Searching; }));
+    EXPECT_EQ(hints.Poll().Status, HintStatus::Clearable);
 }
 
 // Once a game's searches have used its CPU, boards give Unknown until a new

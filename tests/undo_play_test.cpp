@@ -358,6 +358,28 @@ TEST(BoxesHistory, HNamesTheMoveThatLostTheGameAlsoAfterTheLoss)
     EXPECT_EQ(boxes.Play.Game.At(*boxes.Play.KeyCursor()), 2);
 }
 
+// While the window cannot be seen the hint waits; shown again, H answers.
+TEST(BoxesHistory, TheHintWaitsWhileTheWindowIsHidden)
+{
+    Boxes boxes;
+    boxes.Play.WindowSeen(false);
+    boxes.Show({"12211"});
+    boxes.Click({4, 16}); // leaves it dead
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    boxes.Forget();
+    ASSERT_TRUE(boxes.Key({vk::H}));
+    EXPECT_EQ(boxes.View.Messages, Calls{std::string(texts::HintSearching)});
+    boxes.Play.WindowSeen(true);
+    for (int tries = 0; tries < 2000; ++tries) {
+        boxes.Forget();
+        ASSERT_TRUE(boxes.Key({vk::H}));
+        if (boxes.View.Messages != Calls{std::string(texts::HintSearching)})
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(boxes.View.Messages, Calls{"第 1 步之后已无法全部消除，撤销 1 步即可回到还能全部消除的局面"});
+}
+
 TEST(BoxesHintSearch, EarlierBoardsAreSearchedNewestFirstUpToAClearableOne)
 {
     ScriptedRandom random;

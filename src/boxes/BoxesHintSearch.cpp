@@ -125,12 +125,14 @@ struct BoxesHintSearch::Worker {
     {
         LowerThisThreadsPriority();
         std::vector<BlockBoardCells> boards;
+        std::vector<HintStatus> settled;
+        uint64_t searchedLast = 0; // the generation of the last search
         for (;;) {
             uint64_t generation = 0;
             bool release = false;
             {
                 Locked locked(Lock);
-                while (!Pending && !Release && !Quit)
+                while (!Quit && !Release && (!Pending || Paused))
                     Lock.Wait();
                 if (Quit)
                     return;
@@ -138,19 +140,29 @@ struct BoxesHintSearch::Worker {
                 Working = true;
                 if (!release) {
                     boards.assign(Boards.begin(), Boards.end());
+                    settled.clear();
+                    for (const Hint& result : Results) // before a pause
+                        settled.push_back(result.Status);
                     generation = Generation;
                     Pending = false;
                     // Under the lock: a Start after this line cancels this search.
                     Cancel.store(false);
                 }
             }
-            if (release || (!boards.empty() && IsFullBoard(boards.front())))
-                GameCpuSpent = 0; // a game ends, or a new one is dealt
+            // A game ends, or a new one is dealt (not the same deal again, after a pause).
+            if (release || (generation != searchedLast && !boards.empty() && IsFullBoard(boards.front())))
+                GameCpuSpent = 0;
+            if (!release)
+                searchedLast = generation;
             if (release) {
                 Solver.Reset();
                 LastWay = {};
             }
             for (size_t i = 0; !release && i < boards.size() && !Cancel.load(); ++i) {
+                if (settled[i] == HintStatus::Clearable)
+                    break;
+                if (settled[i] != HintStatus::Searching)
+                    continue;
                 // Earlier positions only keep the way of the one shown.
                 const Hint hint = Settle(boards[i], i == 0);
                 Locked locked(Lock);
@@ -241,6 +253,7 @@ struct BoxesHintSearch::Worker {
     bool Release = false;    // free the solver's memory
     bool Working = false;    // the worker holds a job (a board or a release)
     bool Quit = false;
+    bool Paused = false; // no search runs until resumed
     bool Orphaned = false; // the destructor has left the worker to free itself
     bool Exited = false;   // Run has returned
     bool Started = false; // Generation names a board (not a Stop)
@@ -361,13 +374,32 @@ void BoxesHintSearch::Stop()
     ++Impl->Generation;
     Impl->Pending = false;
     Impl->Started = false;
-    Impl->Release = true;
     Impl->Cancel.store(true);
+    // The game's thread neither waits for the worker, which runs at idle
+    // priority and may get no core for long on a busy machine, nor frees the
+    // memory itself (a full table takes milliseconds): the worker does, before
+    // any other job, as soon as its search notices the cancel.
+    Impl->Release = true;
     Impl->Lock.Wake();
-    // The memory is gone when the game's end is shown, not some time later.
-    if (Impl->Running())
-        while (Impl->Release || Impl->Working)
-            Impl->Lock.Wait();
+}
+
+void BoxesHintSearch::Pause(bool paused)
+{
+    Locked locked(Impl->Lock);
+    if (paused == Impl->Paused)
+        return;
+    Impl->Paused = paused;
+    if (paused) {
+        // A search under way ends, and its boards wait to be searched again
+        // from the first one not settled (the dead positions found are kept).
+        if (Impl->Started && std::any_of(Impl->Results.begin(), Impl->Results.end(),
+                                         [](const Hint& h) { return h.Status == HintStatus::Searching; })) {
+            Impl->Pending = true;
+            Impl->Cancel.store(true);
+        }
+        return;
+    }
+    Impl->Lock.Wake();
 }
 
 Hint BoxesHintSearch::Poll(size_t index) const

@@ -52,9 +52,14 @@ public:
     // the first one found clearable.
     void Start(std::span<const BlockBoardCells> boards);
     // Cancels the search, if any, and frees the solver's memory (the game is
-    // over), waiting for both: as soon as a search notices that it is
-    // cancelled. Poll then gives Idle until the next Start.
+    // over). Never waits for the worker: it frees the memory as soon as it
+    // runs, before it searches anything else.
+    // Poll then gives Idle until the next Start.
     void Stop();
+    // While paused (the window cannot be seen) no search runs: one under way
+    // ends, and it and any started later wait for the resume. Poll gives
+    // Searching for them meanwhile.
+    void Pause(bool paused);
     // The result for the board last started (Searching until it is settled).
     Hint Poll() const { return Poll(0); }
     // The same for boards[index] of the last Start; Idle past its end, and

@@ -38,6 +38,9 @@ public:
     bool Undo();
     bool Redo();
 
+    // The hint search pauses while the window cannot be seen.
+    void WindowSeen(bool seen) override { HintSearch.Pause(!seen); }
+
     BoardSize AccessibleCells() const override { return Game.BoardSize; }
     std::string CellName(CellPos cell) const override;
 

@@ -292,9 +292,15 @@ void PressAt(Position& p, CellPos cell)
 // goes in one group (a part of one would be left alone). When it goes, its
 // blocks are connected: two in one column are next to each other, so every
 // block between them has gone before; and its columns are side by side, so
-// every column between them that holds none of its blocks has emptied. Each
-// such block of another colour of two or three blocks means that colour
-// goes first; a cycle of "goes first" cannot be met.
+// every column between them that holds none of its blocks has emptied. And
+// when one of its columns holds a single block of it at the bottom, that
+// block stays at the bottom and the group holds no other block of its column:
+// the group's blocks in the next column touch it from the side, so they
+// reach the bottom too, and so do those of a third column (three blocks in
+// three columns lie in one row). So every block below the colour's lowest
+// block in each of its columns has gone before. Each such block of another
+// colour of two or three blocks means that colour goes first; a cycle of
+// "goes first" cannot be met.
 bool OrderCycle(const Position& p)
 {
     uint32_t once = 0;
@@ -311,11 +317,13 @@ bool OrderCycle(const Position& p)
         const Bits& own = p.Colour[colour];
         Bits between;
         uint32_t holding = 0;
+        bool bottomSingle = false; // a column holds one block of it, at the bottom
         for (int32_t c = 0; c < p.Columns; ++c) {
             const uint32_t v = own.Chunk(c);
             if (v == 0)
                 continue;
             holding |= 1u << c;
+            bottomSingle |= v == 1u;
             if (Ones(v) >= 2) {
                 const int32_t low = std::countr_zero(v);
                 const int32_t high = 31 - std::countl_zero(v);
@@ -328,6 +336,12 @@ bool OrderCycle(const Position& p)
         for (int32_t c = left + 1; c < right; ++c)
             if (!(holding >> c & 1u))
                 between.SetChunk(c, p.Colour[0].Chunk(c));
+        if (bottomSingle && (holding & (holding - 1)) != 0)
+            for (uint32_t h = holding; h != 0; h &= h - 1) {
+                const int32_t c = std::countr_zero(h);
+                const uint32_t below = (own.Chunk(c) & (~own.Chunk(c) + 1)) - 1;
+                between.SetChunk(c, between.Chunk(c) | (p.Colour[0].Chunk(c) & below));
+            }
         if (!between.Any())
             continue;
         for (uint32_t m = once & ~(1u << colour); m != 0; m &= m - 1)

@@ -14,9 +14,11 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QHideEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -342,9 +344,32 @@ void TMainFrm::DescribeBoard(std::string_view description)
     AnnounceFocusedCellName(MainImage);
 }
 
+void TMainFrm::TellPlayWhetherSeen()
+{
+    const bool seen = isVisible() && !isMinimized();
+    if (!Play || seen == Seen)
+        return;
+    Seen = seen;
+    Play->WindowSeen(seen);
+}
+
+void TMainFrm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    TellPlayWhetherSeen();
+}
+
+void TMainFrm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    TellPlayWhetherSeen();
+}
+
 void TMainFrm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        TellPlayWhetherSeen();
     // The start hint, for a screen reader that reads only the new window's title.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && QAccessible::isActive() &&
         !DescriptionAnnounced) {

@@ -99,14 +99,19 @@ protected:
     // Keys that the focused control leaves alone come here, then to the play.
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QToolButton* MakeSpeedButton(const QIcon& glyph, PixelPoint position, const QString& tooltip);
     void BuildStartPopupMenu();
+    // The play learns whether the window can be seen (shown, not minimised).
+    void TellPlayWhetherSeen();
 
     ShellPlay* Play = nullptr;
     QMetaObject::Connection BoardFocusWatch;
     bool DescriptionAnnounced = false;
+    bool Seen = true; // as the play was last told
 };
 
 } // namespace tivaro

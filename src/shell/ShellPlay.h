@@ -47,6 +47,10 @@ public:
     // goes on to the focused control.
     bool KeyDown(KeyPress key);
 
+    // The window was minimised or hidden (false), or shown again (true): work
+    // for a player who cannot see it waits.
+    virtual void WindowSeen(bool) {}
+
     // The board's cells for screen readers: none when it has none to tell.
     virtual BoardSize AccessibleCells() const { return {}; }
     // What a screen reader says of a cell of AccessibleCells().

@@ -300,9 +300,27 @@ void TMainFrm::Show(int showCommand)
 
 bool TMainFrm::OnGameMessage(UINT, WPARAM, LPARAM) { return false; }
 
+void TMainFrm::TellPlayWhetherSeen(bool seen)
+{
+    if (!Play || seen == Seen)
+        return;
+    Seen = seen;
+    Play->WindowSeen(seen);
+}
+
 LRESULT TMainFrm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            TellPlayWhetherSeen(false);
+        else if (IsWindowVisible(Window))
+            TellPlayWhetherSeen(true);
+        break;
+    case WM_SHOWWINDOW:
+        // Sent before the change: wParam tells what the window becomes.
+        TellPlayWhetherSeen(wParam != FALSE && !IsIconic(Window));
+        break;
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;

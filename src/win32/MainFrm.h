@@ -79,6 +79,8 @@ private:
     void BuildStartPopupMenu();
     // A key-down for the play; true when it used it.
     bool PlayKey(UINT message, WPARAM wParam, LPARAM lParam);
+    // The play learns whether the window can be seen (shown, not minimised).
+    void TellPlayWhetherSeen(bool seen);
     static LRESULT CALLBACK MemoProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                      DWORD_PTR self);
 
@@ -89,6 +91,7 @@ private:
     HBITMAP LogoBitmap = nullptr;
     std::wstring ApplicationTitle;
     HWND FocusKept = nullptr; // while another window is active
+    bool Seen = true;         // as the play was last told
 };
 
 } // namespace tivaro::win32
