@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace tivaro::window {
 
@@ -68,7 +70,12 @@ std::string SoundServer::Log() const { return Slurp(Temp.Path() / "pulseaudio.lo
 
 void SoundServer::StartRecording()
 {
+    // The last test's recorder goes first: two writing one file at their own
+    // offsets would leave a hole of silence before this recording.
+    Recorder.reset();
     RecordingFile = Temp.Path() / "monitor.raw";
+    std::error_code ignored;
+    std::filesystem::remove(RecordingFile, ignored);
     Read = 0;
     Recorder = std::make_unique<Process>(
         std::vector<std::string>{"parec", "--device=tivaro.monitor", "--format=s16le", "--rate=44100",

@@ -7,6 +7,7 @@
 // on the model, so every cell name heard is checked against what it shows.
 #include "AccessibilityBus.h"
 #include "BoardPlay.h"
+#include "SnakePlay.h"
 #include "WindowSuite.h"
 #include "XSession.h"
 
@@ -261,9 +262,9 @@ protected:
         Server.reset();
     }
 
-    // The game, started once a fresh Orca listens: Qt's accessibility comes
+    // A game, started once a fresh Orca listens: Qt's accessibility comes
     // on by itself when a screen reader runs.
-    void SetUp() override
+    void StartWithOrca(const std::string& program, const QString& caption)
     {
         WindowSuite::SetUp();
         if (HasFatalFailure())
@@ -277,7 +278,14 @@ protected:
         Started = Orca->Said().size();
         ProgramOptions options;
         options.Env = Orca->BusEnv();
-        App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, Caption, options);
+        App = std::make_unique<Program>(*Server, program, caption, options);
+    }
+
+    void SetUp() override
+    {
+        StartWithOrca(TIVARO_BOXES_PROGRAM, Caption);
+        if (HasFatalFailure())
+            return;
         // What Orca says of the new window: its title, the focused
         // instructions with their description, and the start hint, in an
         // order of Orca's own. Keys wait for all of it.
@@ -475,6 +483,40 @@ TEST_F(OrcaWindow, TheStartKeyIsHeardFirstAndEveryDealIsHeard)
     SayItem("Down", "3");
     Say("Return", "新游戏，3 种颜色，剩余 160 个方块");
     ShownCells(3);
+}
+
+// TivaroSnake heard from its start to its end: where the food lies, the
+// pause and the resume, and the end with the score. (Its cues go to a sound
+// server; here there is none, and the game plays on silent.)
+class OrcaSnake : public OrcaWindow {
+protected:
+    void SetUp() override
+    {
+        StartWithOrca(TIVARO_SNAKE_PROGRAM, SnakeCaption);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitForWords(Started, [](const std::string& w) { return w.find("TivaroSnake") != std::string::npos; }))
+            << "Orca did not read the window's title";
+        std::this_thread::sleep_for(1s); // the rest of what it reads of a new window
+    }
+};
+
+TEST_F(OrcaSnake, AGameIsHeardFromItsStartToItsEnd)
+{
+    static const std::regex start("新游戏，食物在((左|右)方 [0-9]+ 格)?(、)?((上|下)方 [0-9]+ 格)?");
+    Say("F2", [](const std::string& w) { return std::regex_match(w, start) && w != "新游戏，食物在"; },
+        "the new game and where its food lies");
+    Say("p", S(texts::Paused));
+    Say("p", S(texts::Resumed));
+    // Heading right, into the wall: the end and the score, then the box.
+    static const std::regex end("游戏结束，得分 [0-9]+");
+    ASSERT_TRUE(WaitForWords(Orca->Said().size(), [](const std::string& w) { return std::regex_match(w, end); },
+                             30s))
+        << "no end heard";
+    std::string heard;
+    for (const Utterance& u : Orca->Said())
+        heard += " '" + u.Words + "'";
+    Transcript.push_back("(the snake runs) ->" + heard.substr(heard.rfind(" '新游戏")));
 }
 
 // A vertical move names the one cell it reaches; an edge says so; the
