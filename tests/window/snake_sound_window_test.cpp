@@ -291,10 +291,17 @@ private:
                 continue;
             const bool closer = (h == HeadRight && Across > 0) || (h == HeadLeft && Across < 0) ||
                                 (h == HeadUp && Up > 0) || (h == HeadDown && Up < 0);
+            // With the food straight behind, no turn is closer, but going on
+            // only leads away from it: a turn comes first.
+            const bool behind = (Heading == HeadRight && Across < 0 && Up == 0) ||
+                                (Heading == HeadLeft && Across > 0 && Up == 0) ||
+                                (Heading == HeadUp && Up < 0 && Across == 0) ||
+                                (Heading == HeadDown && Up > 0 && Across == 0);
             // Room to turn around in, unless a long hunt says the snake
             // circles its own tail with the food in a pocket of its body.
             const int room = Hungry > 64 ? 100 : Room(next);
-            const int score = (room >= int(Body.size()) + 2 ? 100 : room) + (closer ? 10 : 0) + (h == Heading ? 1 : 0);
+            const int score = (room >= int(Body.size()) + 2 ? 100 : room) + (closer ? 10 : 0) +
+                              (h == Heading ? (behind ? -1 : 1) : 0);
             if (score > bestScore) {
                 bestScore = score;
                 best = h;
