@@ -435,6 +435,24 @@ TEST_F(Win32Accessibility, AScreenReaderHearsEachKeyInOrder)
     key("F2", deal);
     std::optional<Cells> cells;
     ASSERT_TRUE(WaitUntil([&] { return (cells = ReadCells(Server->Grab(BoardRect()), 5)).has_value(); }));
+    // Dealt again until the bottom row holds a group: a deal without one is
+    // rare, but it comes.
+    const auto withBottomGroup = [&] {
+        const auto has = [&] {
+            for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+                if (GroupSizeAt(*cells, {c, 16}) >= 2)
+                    return true;
+            return false;
+        };
+        for (int deals = 0; !has() && deals < 20; ++deals) {
+            const Cells previous = *cells;
+            Server->Key(App->Window(), "F2");
+            ASSERT_TRUE(WaitUntil([&] {
+                return (cells = ReadCells(Server->Grab(BoardRect()), 5)).has_value() && *cells != previous;
+            }));
+        }
+    };
+    withBottomGroup();
     CellPos cursor{1, 16};
     const std::string id = std::to_string(ChildId(cursor));
     key("Home", {{"event", "focus", id, CellName(*cells, cursor)}});
@@ -468,6 +486,7 @@ TEST_F(Win32Accessibility, AScreenReaderHearsEachKeyInOrder)
     ASSERT_TRUE(WaitUntil([&] { return !Only(again.Lines(), "ready").empty(); }));
     Server->Key(App->Window(), "F2");
     ASSERT_TRUE(WaitUntil([&] { return (cells = ReadCells(Server->Grab(BoardRect()), 5)).has_value(); }));
+    withBottomGroup();
     cursor = {1, 16};
     CursorKey(again, "Home", cursor, *cells);
     toGroup(again);
