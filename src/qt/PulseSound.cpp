@@ -17,7 +17,7 @@ namespace {
 
 // libpulse-simple's ABI, stable since PulseAudio 0.9: declared here so the
 // build needs no PulseAudio headers.
-struct pa_sample_spec {
+struct PaSampleFormat {
     int format;
     uint32_t rate;
     uint8_t channels;
@@ -27,7 +27,7 @@ struct pa_buffer_attr {
 };
 constexpr int PaSampleS16le = 3;
 constexpr int PaStreamPlayback = 1;
-using pa_simple_new_t = void* (*)(const char*, const char*, int, const char*, const char*, const pa_sample_spec*,
+using pa_simple_new_t = void* (*)(const char*, const char*, int, const char*, const char*, const PaSampleFormat*,
                                   const void*, const pa_buffer_attr*, int*);
 using pa_simple_write_t = int (*)(void*, const void*, size_t, int*);
 using pa_simple_free_t = void (*)(void*);
@@ -70,11 +70,11 @@ void Run(const std::shared_ptr<PulseSound::Shared>& state)
         const char* error = dlerror();
         Say(error ? error : "libpulse-simple.so.0 is incomplete");
     } else {
-        const pa_sample_spec spec{PaSampleS16le, uint32_t(CueSampleRate), 2};
+        const PaSampleFormat format{PaSampleS16le, uint32_t(CueSampleRate), 2};
         const uint32_t bytes = uint32_t(CueSampleRate) * 4 * BufferMs / 1000;
         const pa_buffer_attr attr{uint32_t(-1), bytes, uint32_t(-1), uint32_t(-1), uint32_t(-1)};
         int error = 0;
-        stream = simpleNew(nullptr, "TivaroSnake", PaStreamPlayback, nullptr, "cues", &spec, nullptr, &attr, &error);
+        stream = simpleNew(nullptr, "TivaroSnake", PaStreamPlayback, nullptr, "cues", &format, nullptr, &attr, &error);
         if (!stream)
             Say(strerror(error));
     }
