@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -178,20 +179,23 @@ TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnSmallBoards)
     EXPECT_GT(dead, 50);
 }
 
-// Wide, low boards: many groups far enough apart to commute, which the
-// prover tries in one order only; and boards of five colours, whose groups
-// of few blocks the prunes work on most.
-TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnWideBoards)
+namespace {
+
+// Random boards of each kind, seeded from `seed`, that the solver must
+// settle as the exhaustive search does, with a way that clears the board
+// when there is one. How many of each it met.
+struct BoardKind {
+    int32_t Cols, Rows, Colours, Count;
+};
+struct Verdicts {
+    int32_t Clearable = 0, Dead = 0;
+};
+Verdicts AgreeWithTheExhaustiveSearch(BoxesSolver& solver, std::span<const BoardKind> kinds, uint32_t seed)
 {
-    struct Kind {
-        int32_t Cols, Rows, Colours, Count;
-    };
-    BoxesSolver solver;
-    int32_t clearable = 0;
-    int32_t dead = 0;
-    for (const Kind kind : {Kind{10, 3, 3, 30}, Kind{10, 3, 4, 30}, Kind{8, 4, 4, 20}, Kind{6, 5, 5, 20}}) {
+    Verdicts verdicts;
+    for (const BoardKind& kind : kinds) {
         const auto boards = SmallBoards(kind.Cols, kind.Rows, kind.Colours, kind.Count,
-                                        static_cast<uint32_t>(7000 + 100 * kind.Cols + kind.Colours));
+                                        static_cast<uint32_t>(seed + 100 * kind.Cols + kind.Colours));
         for (size_t i = 0; i < boards.size(); ++i) {
             const BlockBoardCells& board = boards[i];
             ExhaustiveClearing exhaustive;
@@ -204,17 +208,32 @@ TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnWideBoards)
             where << kind.Cols << "x" << kind.Rows << ", " << kind.Colours << " colours, board " << i << "\n";
             for (const auto& line : Picture(shown, kind.Rows))
                 where << line << "\n";
-            clearable += expected;
-            dead += !expected;
-            ASSERT_EQ(result.Verdict, expected ? SolverVerdict::Clearable : SolverVerdict::Dead) << where.str();
+            verdicts.Clearable += expected;
+            verdicts.Dead += !expected;
+            EXPECT_EQ(result.Verdict, expected ? SolverVerdict::Clearable : SolverVerdict::Dead) << where.str();
+            if (result.Verdict != (expected ? SolverVerdict::Clearable : SolverVerdict::Dead))
+                return verdicts;
             std::string trace;
             if (expected) {
                 EXPECT_TRUE(PressesClear(board, result.Presses, trace)) << where.str() << trace;
             }
         }
     }
-    EXPECT_GT(clearable, 15);
-    EXPECT_GT(dead, 15);
+    return verdicts;
+}
+
+} // namespace
+
+// Wide, low boards: many groups far enough apart to commute, which the
+// prover tries in one order only; and boards of five colours, whose groups
+// of few blocks the prunes work on most.
+TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnWideBoards)
+{
+    BoxesSolver solver;
+    const BoardKind kinds[] = {{10, 3, 3, 30}, {10, 3, 4, 30}, {8, 4, 4, 20}, {6, 5, 5, 20}};
+    const Verdicts verdicts = AgreeWithTheExhaustiveSearch(solver, kinds, 7000);
+    EXPECT_GT(verdicts.Clearable, 15);
+    EXPECT_GT(verdicts.Dead, 15);
 }
 
 // A colour of two or three blocks with one of them alone at the bottom of
@@ -249,38 +268,11 @@ TEST(BoxesSolver, AColourAtTheBottomWaitsForWhatLiesBelowItsOtherBlocks)
 // order prunes work; one solver, so that its kept dead positions are tried too.
 TEST(BoxesSolver, AgreesWithTheExhaustiveSearchWhereColoursHaveFewBlocks)
 {
-    struct Kind {
-        int32_t Cols, Rows, Colours, Count;
-    };
     BoxesSolver solver;
-    int32_t clearable = 0;
-    int32_t dead = 0;
-    for (const Kind kind : {Kind{5, 3, 5, 400}, Kind{4, 4, 5, 400}, Kind{6, 3, 6, 400}, Kind{4, 5, 6, 400}}) {
-        const auto boards = SmallBoards(kind.Cols, kind.Rows, kind.Colours, kind.Count,
-                                        static_cast<uint32_t>(9000 + 100 * kind.Cols + kind.Colours));
-        for (size_t i = 0; i < boards.size(); ++i) {
-            const BlockBoardCells& board = boards[i];
-            ExhaustiveClearing exhaustive;
-            const bool expected = exhaustive.Clearable(board);
-            const SolverResult result = solver.Solve(board);
-            ScriptedRandom random;
-            BoxesGame shown(random);
-            shown.BlockBoard = board;
-            std::ostringstream where;
-            where << kind.Cols << "x" << kind.Rows << ", " << kind.Colours << " colours, board " << i << "\n";
-            for (const auto& line : Picture(shown, kind.Rows))
-                where << line << "\n";
-            clearable += expected;
-            dead += !expected;
-            ASSERT_EQ(result.Verdict, expected ? SolverVerdict::Clearable : SolverVerdict::Dead) << where.str();
-            std::string trace;
-            if (expected) {
-                EXPECT_TRUE(PressesClear(board, result.Presses, trace)) << where.str() << trace;
-            }
-        }
-    }
-    EXPECT_GT(clearable, 20);
-    EXPECT_GT(dead, 20);
+    const BoardKind kinds[] = {{5, 3, 5, 400}, {4, 4, 5, 400}, {6, 3, 6, 400}, {4, 5, 6, 400}};
+    const Verdicts verdicts = AgreeWithTheExhaustiveSearch(solver, kinds, 9000);
+    EXPECT_GT(verdicts.Clearable, 20);
+    EXPECT_GT(verdicts.Dead, 20);
 }
 
 TEST(BoxesSolver, DealsOfTwoToFiveColoursAreClearedByTheirPresses)

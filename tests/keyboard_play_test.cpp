@@ -1,10 +1,7 @@
 // TivaroBoxes played with the keys, without any toolkit: the cursor, the
 // keys' steps against the mouse's, and the cursor's and group's marks.
-#include "BoardPictures.h"
-#include "RecordingView.h"
-#include "boxes/BoxesDrawing.h"
+#include "BoxesAtPlay.h"
 #include "boxes/BoxesPlay.h"
-#include "programs/Descriptions.h"
 #include "shell/Texts.h"
 #include "snake/SnakePlay.h"
 
@@ -21,31 +18,8 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-KeyPress Key(uint32_t virtualKey) { return {virtualKey}; }
-
-struct Boxes {
-    explicit Boxes(PixelSize board = {210, 336})
-        : View(board), Play(View, BoxesWindow(), std::make_unique<ScriptedRandom>(), [] { return false; })
-    {
-        Play.FormCreate();
-        Forget();
-    }
-    // A dealt game showing the picture, nothing recorded yet.
-    void Show(const std::vector<std::string>& picture)
-    {
-        Play.EasyItemClick();
-        SetBoard(Play.Game, picture);
-        Play.DrawBlockBoard();
-        Forget();
-    }
-    void Forget()
-    {
-        View.Calls.clear();
-        View.Messages.clear();
-        View.FocusedCells.clear();
-        View.Heard.clear();
-    }
-    bool Press(uint32_t virtualKey) { return Play.KeyDown(Key(virtualKey)); }
+struct Boxes : BoxesAtPlay {
+    using BoxesAtPlay::BoxesAtPlay;
     // The cursor shown and moved to cell from the bottom-left.
     void CursorTo(CellPos cell)
     {
@@ -60,24 +34,7 @@ struct Boxes {
         Forget();
     }
     std::vector<uint32_t> Drawn() { return View.Pixels; }
-    // What the board must show: the whole drawing with the cursor's marks.
-    std::vector<uint32_t> Expected(PixelSize size = {210, 336})
-    {
-        std::vector<uint32_t> pixels(size_t(size.Width) * size_t(size.Height));
-        Canvas canvas({reinterpret_cast<uint8_t*>(pixels.data()), ptrdiff_t{size.Width} * 4, size.Width, size.Height});
-        DrawBlockBoard(canvas, Play.Game);
-        const BoardMarks marks = MarksFor(Play.Game, Play.KeyCursor());
-        for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
-            for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
-                DrawCellMark(canvas, Play.Game.BoardSize, {c, r}, marks[c][r]);
-        return pixels;
-    }
-
-    RecordingView View;
-    BoxesPlay Play;
 };
-
-const std::vector<std::string> Rich = {"1122334455", "1223344556", "6677889912", "1213141516"};
 
 // H until the search has settled the board on show (each press while it
 // searches says so); what a screen reader heard from the last one.

@@ -1,12 +1,9 @@
 // Taking back removals, the history's answers to H, and the groups' key,
 // without any toolkit.
-#include "BoardPictures.h"
-#include "RecordingView.h"
-#include "boxes/BoxesDrawing.h"
+#include "BoxesAtPlay.h"
 #include "boxes/BoxesHintSearch.h"
 #include "boxes/BoxesHistory.h"
 #include "boxes/BoxesPlay.h"
-#include "programs/Descriptions.h"
 #include "shell/Texts.h"
 
 #include <gtest/gtest.h>
@@ -31,44 +28,7 @@ const KeyPress CtrlShiftZ{vk::Z, true, true};
 
 int32_t Centre(int32_t index) { return (index - 1) * 21 + 10; }
 
-struct Boxes {
-    Boxes() : View({210, 336}), Play(View, BoxesWindow(), std::make_unique<ScriptedRandom>(), [] { return false; })
-    {
-        Play.FormCreate();
-    }
-    void Show(const std::vector<std::string>& picture)
-    {
-        Play.EasyItemClick();
-        SetBoard(Play.Game, picture);
-        Play.DrawBlockBoard();
-        Forget();
-    }
-    void Forget()
-    {
-        View.Calls.clear();
-        View.Messages.clear();
-        View.Heard.clear();
-    }
-    void Click(CellPos cell) { Play.MainImageMouseDown(MouseButton::Left, Centre(cell.Col), Centre(cell.Row)); }
-    bool Key(KeyPress key) { return Play.KeyDown(key); }
-    // The whole drawing with the cursor's marks.
-    std::vector<uint32_t> Expected()
-    {
-        std::vector<uint32_t> pixels(210u * 336u);
-        Canvas canvas({reinterpret_cast<uint8_t*>(pixels.data()), 210 * 4, 210, 336});
-        DrawBlockBoard(canvas, Play.Game);
-        const BoardMarks marks = MarksFor(Play.Game, Play.KeyCursor());
-        for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
-            for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
-                DrawCellMark(canvas, Play.Game.BoardSize, {c, r}, marks[c][r]);
-        return pixels;
-    }
-
-    RecordingView View;
-    BoxesPlay Play;
-};
-
-const std::vector<std::string> Rich = {"1122334455", "1223344556", "6677889912", "1213141516"};
+using Boxes = BoxesAtPlay;
 
 std::string Said(std::string_view words) { return "say " + std::string(words); }
 
