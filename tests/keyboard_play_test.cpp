@@ -36,21 +36,6 @@ struct Boxes : BoxesAtPlay {
     std::vector<uint32_t> Drawn() { return View.Pixels; }
 };
 
-// H until the search has settled the board on show (each press while it
-// searches says so); what a screen reader heard from the last one.
-Calls AskForHint(Boxes& boxes)
-{
-    for (int tries = 0; tries < 2000; ++tries) {
-        boxes.Forget();
-        EXPECT_TRUE(boxes.Press(vk::H));
-        if (boxes.View.Messages != Calls{std::string(texts::HintSearching)})
-            return boxes.View.Heard;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "the search never settled";
-    return {};
-}
-
 } // namespace
 
 TEST(KeyboardPlay, TheCursorAppearsBottomLeftThenMovesAndStopsAtTheEdges)
@@ -343,7 +328,7 @@ TEST(KeyboardPlay, HShowsWhereAClearingSequenceStartsAndFollowingItWins)
     EXPECT_FALSE(boxes.Press(vk::H)) << "before a deal the panel keeps its keys";
     // Pressing the 1s first loses; the 2s first, then the 1s that meet, wins.
     boxes.Show({"12211"});
-    const Calls heard = AskForHint(boxes);
+    const Calls heard = boxes.AskForHint();
     ASSERT_TRUE(boxes.Play.KeyCursor());
     const CellPos first = *boxes.Play.KeyCursor();
     EXPECT_TRUE(first == (CellPos{2, 16}) || first == (CellPos{3, 16})) << first.Col;
@@ -353,7 +338,7 @@ TEST(KeyboardPlay, HShowsWhereAClearingSequenceStartsAndFollowingItWins)
     EXPECT_EQ(boxes.Drawn(), boxes.Expected()) << "the cursor shows as for the arrow keys";
 
     boxes.Press(vk::Space);
-    AskForHint(boxes);
+    boxes.AskForHint();
     ASSERT_TRUE(boxes.Play.KeyCursor());
     EXPECT_EQ(boxes.Play.Game.At(*boxes.Play.KeyCursor()), 1);
     boxes.Forget();
@@ -371,7 +356,7 @@ TEST(KeyboardPlay, HOnABoardThatCannotBeClearedSaysSoAndMovesNothing)
     Boxes boxes;
     boxes.Show({"3", "11", "23"}); // one red block: never cleared, though the yellow pair goes
     const auto shown = boxes.Drawn();
-    AskForHint(boxes);
+    boxes.AskForHint();
     EXPECT_EQ(boxes.View.Messages, Calls{std::string(texts::HintDead)});
     EXPECT_FALSE(boxes.Play.KeyCursor());
     EXPECT_EQ(boxes.Drawn(), shown);

@@ -295,13 +295,7 @@ TEST(BoxesHistory, HNamesTheMoveThatLostTheGameAlsoAfterTheLoss)
     // The twos first would clear it; the ones first leave it dead.
     boxes.Show({"12211"});
     boxes.Click({4, 16});
-    for (int tries = 0; tries < 2000; ++tries) {
-        boxes.Forget();
-        ASSERT_TRUE(boxes.Key({vk::H}));
-        if (boxes.View.Messages != Calls{std::string(texts::HintSearching)})
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    boxes.AskForHint();
     EXPECT_EQ(boxes.View.Messages, Calls{"第 1 步之后已无法全部消除，撤销 1 步即可回到还能全部消除的局面"});
     boxes.Click({2, 16});
     ASSERT_EQ(boxes.View.Messages.back(), texts::Lost);
@@ -330,13 +324,7 @@ TEST(BoxesHistory, TheHintWaitsWhileTheWindowIsHidden)
     ASSERT_TRUE(boxes.Key({vk::H}));
     EXPECT_EQ(boxes.View.Messages, Calls{std::string(texts::HintSearching)});
     boxes.Play.WindowSeen(true);
-    for (int tries = 0; tries < 2000; ++tries) {
-        boxes.Forget();
-        ASSERT_TRUE(boxes.Key({vk::H}));
-        if (boxes.View.Messages != Calls{std::string(texts::HintSearching)})
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    boxes.AskForHint();
     EXPECT_EQ(boxes.View.Messages, Calls{"第 1 步之后已无法全部消除，撤销 1 步即可回到还能全部消除的局面"});
 }
 

@@ -6,11 +6,16 @@
 #include "boxes/BoxesDrawing.h"
 #include "boxes/BoxesPlay.h"
 #include "programs/Descriptions.h"
+#include "shell/Texts.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tivaro::testing {
@@ -46,6 +51,20 @@ struct BoxesAtPlay {
     void Click(CellPos cell)
     {
         Play.MainImageMouseDown(MouseButton::Left, (cell.Col - 1) * 21 + 10, (cell.Row - 1) * 21 + 10);
+    }
+    // H until the search has settled the board on show (each press while it
+    // searches says so); what a screen reader heard from the last one.
+    std::vector<std::string> AskForHint()
+    {
+        for (int tries = 0; tries < 2000; ++tries) {
+            Forget();
+            EXPECT_TRUE(Press(vk::H));
+            if (View.Messages != std::vector<std::string>{std::string(texts::HintSearching)})
+                return View.Heard;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "the search never settled";
+        return {};
     }
     // What the board must show: the whole drawing with the cursor's marks.
     std::vector<uint32_t> Expected(PixelSize size = {210, 336})
