@@ -2,6 +2,7 @@
 // game, the samples every front end plays, and the words of the rare events.
 #include "RecordingView.h"
 #include "programs/Descriptions.h"
+#include "shell/Sound.h"
 #include "shell/Texts.h"
 #include "snake/SnakePlay.h"
 #include "snake/SnakeSound.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 using namespace tivaro;
 using namespace tivaro::testing;
@@ -178,6 +180,34 @@ struct SoundWindow {
 };
 
 } // namespace
+
+// What waits for a sound device: a step's cues in turn, at most two, and
+// none that waited past its step (a device just opening plays no burst of
+// old places).
+TEST(SnakeSound, TheCueQueueKeepsTheNewestTwoAndDropsStaleOnes)
+{
+    const auto cue = [](double pan) { return SoundCue{CueKind::Step, pan, 660, 1, 60}; };
+    CueQueue queue;
+    EXPECT_FALSE(queue.Take(0));
+    queue.Push(cue(-1), 0);
+    queue.Push(cue(0), 10);
+    EXPECT_EQ(queue.Take(20), cue(-1));
+    EXPECT_EQ(queue.Take(20), cue(0));
+    EXPECT_TRUE(queue.Empty());
+
+    queue.Push(cue(-1), 0);
+    queue.Push(cue(0), 0);
+    queue.Push(cue(1), 0); // the oldest gives way
+    EXPECT_EQ(queue.Take(CueQueue::StaleMs), cue(0));
+    EXPECT_EQ(queue.Take(CueQueue::StaleMs), cue(1));
+
+    queue.Push(cue(-1), 0);
+    queue.Push(cue(1), 140);
+    EXPECT_EQ(queue.Take(200), cue(1)) << "the stale one is dropped for the timely one";
+    queue.Push(cue(-1), 0);
+    EXPECT_EQ(queue.Take(CueQueue::StaleMs + 1), std::nullopt);
+    EXPECT_TRUE(queue.Empty());
+}
 
 TEST(SnakeSoundPlay, SilentUnlessAScreenReaderListensOrSIsPressed)
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iostream>
 #include <mutex>
-#include <deque>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -36,14 +36,13 @@ using pa_strerror_t = const char* (*)(int);
 // The server's buffer ahead of the speaker: a cue is heard this soon after
 // it is written.
 constexpr uint32_t BufferMs = 20;
-constexpr size_t MaxWaiting = 2;
 
 } // namespace
 
 struct PulseSound::Shared {
     std::mutex Lock;
     std::condition_variable Wake;
-    std::deque<SoundCue> Waiting;
+    CueQueue Waiting;
     bool Stopping = false;
     bool Finished = false;
 };
@@ -80,15 +79,16 @@ void Run(const std::shared_ptr<PulseSound::Shared>& state)
     }
     for (;;) {
         std::unique_lock<std::mutex> hold(state->Lock);
-        state->Wake.wait(hold, [&] { return state->Stopping || !state->Waiting.empty(); });
+        state->Wake.wait(hold, [&] { return state->Stopping || !state->Waiting.Empty(); });
         if (state->Stopping)
             break;
-        const SoundCue cue = state->Waiting.front();
-        state->Waiting.pop_front();
+        const std::optional<SoundCue> cue = state->Waiting.Take();
         hold.unlock();
+        if (!cue)
+            continue;
         if (!stream)
             continue; // silence: the cue is dropped
-        const std::vector<int16_t> frames = CueSamples(cue);
+        const std::vector<int16_t> frames = CueSamples(*cue);
         int error = 0;
         if (simpleWrite(stream, frames.data(), frames.size() * sizeof(int16_t), &error) < 0) {
             Say(strerror(error));
@@ -122,11 +122,7 @@ PulseSound::~PulseSound()
 void PulseSound::Play(const SoundCue& cue)
 {
     std::lock_guard<std::mutex> hold(State->Lock);
-    // A step's cues (a chime, then the food's place) play in turn; older
-    // ones give way, so the sound never falls behind the game.
-    if (State->Waiting.size() >= MaxWaiting)
-        State->Waiting.pop_front();
-    State->Waiting.push_back(cue);
+    State->Waiting.Push(cue);
     State->Wake.notify_all();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/Sound.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -55,6 +56,33 @@ std::vector<int16_t> CueSamples(const SoundCue& cue)
         }
     }
     return frames;
+}
+
+int64_t CueQueue::NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CueQueue::Push(const SoundCue& cue, int64_t nowMs)
+{
+    if (Count == 2) {
+        Cues[0] = Cues[1];
+        Count = 1;
+    }
+    Cues[Count++] = {cue, nowMs};
+}
+
+std::optional<SoundCue> CueQueue::Take(int64_t nowMs)
+{
+    while (Count > 0) {
+        const Waiting first = Cues[0];
+        Cues[0] = Cues[1];
+        --Count;
+        if (nowMs - first.QueuedMs <= StaleMs)
+            return first.Cue;
+    }
+    return std::nullopt;
 }
 
 } // namespace tivaro

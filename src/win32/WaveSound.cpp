@@ -8,6 +8,7 @@
 #include <process.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace tivaro::win32 {
@@ -16,8 +17,7 @@ struct WaveSound::Shared {
     CRITICAL_SECTION Lock;
     HANDLE Wake = nullptr;     // auto-reset: a cue, or the end
     HANDLE Finished = nullptr; // manual-reset: the worker is gone
-    SoundCue Waiting[2]{}; // the oldest first
-    int WaitingCount = 0;
+    CueQueue Waiting;
     bool Stopping = false;
 };
 
@@ -61,22 +61,18 @@ unsigned __stdcall Run(void* argument)
     }
     for (;;) {
         EnterCriticalSection(&state->Lock);
-        const bool stopping = state->Stopping, has = state->WaitingCount > 0;
-        const SoundCue cue = state->Waiting[0];
-        if (has) {
-            state->Waiting[0] = state->Waiting[1];
-            --state->WaitingCount;
-        }
+        const bool stopping = state->Stopping;
+        const std::optional<SoundCue> cue = state->Waiting.Take();
         LeaveCriticalSection(&state->Lock);
         if (stopping)
             break;
-        if (!has) {
+        if (!cue) {
             WaitForSingleObject(state->Wake, INFINITE);
             continue;
         }
         if (!device)
             continue;
-        std::vector<int16_t> frames = CueSamples(cue);
+        std::vector<int16_t> frames = CueSamples(*cue);
         WAVEHDR header{};
         header.lpData = reinterpret_cast<LPSTR>(frames.data());
         header.dwBufferLength = DWORD(frames.size() * sizeof(int16_t));
@@ -85,7 +81,7 @@ unsigned __stdcall Run(void* argument)
         if (write(device, &header, sizeof header) == MMSYSERR_NOERROR) {
             // Done by the cue's length and a margin; a driver that never
             // says so is reset rather than waited for.
-            const DWORD limit = DWORD(cue.DurationMs) + 1000;
+            const DWORD limit = DWORD(cue->DurationMs) + 1000;
             const DWORD start = GetTickCount();
             while (!(header.dwFlags & WHDR_DONE) && GetTickCount() - start < limit)
                 WaitForSingleObject(done, 50);
@@ -137,13 +133,7 @@ WaveSound::~WaveSound()
 void WaveSound::Play(const SoundCue& cue)
 {
     EnterCriticalSection(&State->Lock);
-    // A step's cues (a chime, then the food's place) play in turn; older
-    // ones give way, so the sound never falls behind the game.
-    if (State->WaitingCount == 2) {
-        State->Waiting[0] = State->Waiting[1];
-        State->WaitingCount = 1;
-    }
-    State->Waiting[State->WaitingCount++] = cue;
+    State->Waiting.Push(cue);
     LeaveCriticalSection(&State->Lock);
     SetEvent(State->Wake);
 }
