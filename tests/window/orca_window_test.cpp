@@ -732,7 +732,9 @@ TEST_F(OrcaWindow, TheNextGroupUndoAndTheWayBackAreHeard)
         else
             Say("space", [&](const std::string& w) { return w.find(then) != std::string::npos; }, then);
     };
-    ASSERT_NO_FATAL_FAILURE(walk(true));
+    // On from the hinted group, or back when it is the last one.
+    const std::vector<CellPos> atHint = firsts(cells);
+    ASSERT_NO_FATAL_FAILURE(walk(groupOf(atHint, cursor) + 1 < ptrdiff_t(atHint.size())));
     remove("");
     Say("ctrl+z", "撤销，剩余 " + std::to_string(BlocksLeft(boards[0])) + " 个方块，" + CellName(boards[0], cursor));
     Say("ctrl+y", "重做，剩余 " + std::to_string(BlocksLeft(cells)) + " 个方块，" + CellName(cells, cursor));
