@@ -174,29 +174,20 @@ void BoxesPlay::FollowBoard()
     }
 }
 
-bool BoxesPlay::Undo()
-{
-    FollowBoard();
-    if (!Moves.CanUndo()) {
-        View.Announce(texts::NothingToUndo);
-        return false;
-    }
-    LearnFromSearch();
-    const BoxesMove move = Moves.Undo();
-    ShowPosition(move, texts::Undone);
-    return true;
-}
+bool BoxesPlay::Undo() { return Revisit(false); }
 
-bool BoxesPlay::Redo()
+bool BoxesPlay::Redo() { return Revisit(true); }
+
+bool BoxesPlay::Revisit(bool forward)
 {
     FollowBoard();
-    if (!Moves.CanRedo()) {
-        View.Announce(texts::NothingToRedo);
+    if (forward ? !Moves.CanRedo() : !Moves.CanUndo()) {
+        View.Announce(forward ? texts::NothingToRedo : texts::NothingToUndo);
         return false;
     }
     LearnFromSearch();
-    const BoxesMove move = Moves.Redo();
-    ShowPosition(move, texts::Redone);
+    const BoxesMove move = forward ? Moves.Redo() : Moves.Undo();
+    ShowPosition(move, forward ? texts::Redone : texts::Undone);
     return true;
 }
 

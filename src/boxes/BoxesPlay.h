@@ -57,6 +57,8 @@ private:
     // group (fromEnd: to the first or the last), or says it is at the last
     // or the first.
     void MoveToGroup(bool next, bool fromEnd);
+    // Undo (back) or redo (forward), or says there is nothing to.
+    bool Revisit(bool forward);
     // After an undo or a redo: the board of the history's position shown.
     void ShowPosition(BoxesMove move, std::string_view words);
     // The history follows the board when it was set from outside, as tests do.
