@@ -38,8 +38,6 @@ public:
     bool Undo();
     bool Redo();
 
-    // The hint search pauses while the window cannot be seen.
-    void WindowSeen(bool seen) override { HintSearch.Pause(!seen); }
 
     BoardSize AccessibleCells() const override { return Game.BoardSize; }
     std::string CellName(CellPos cell) const override;
@@ -48,6 +46,8 @@ private:
     void GameSetup() override;
     void NewGame(int32_t colourCount) override;
     bool GameKeyDown(KeyPress key) override;
+    // The hint search pauses while the window cannot be seen.
+    void SeenChanged(bool seen) override { HintSearch.Pause(!seen); }
     std::optional<CellPos> CellUnder(int32_t x, int32_t y) const;
     void SetCursorFor(std::optional<CellPos> cell);
     // A press's steps at a cell (none: off the board).

@@ -346,11 +346,8 @@ void TMainFrm::DescribeBoard(std::string_view description)
 
 void TMainFrm::TellPlayWhetherSeen()
 {
-    const bool seen = isVisible() && !isMinimized();
-    if (!Play || seen == Seen)
-        return;
-    Seen = seen;
-    Play->WindowSeen(seen);
+    if (Play)
+        Play->WindowSeen(isVisible() && !isMinimized());
 }
 
 void TMainFrm::showEvent(QShowEvent* event)

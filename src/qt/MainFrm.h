@@ -111,7 +111,6 @@ private:
     ShellPlay* Play = nullptr;
     QMetaObject::Connection BoardFocusWatch;
     bool DescriptionAnnounced = false;
-    bool Seen = true; // as the play was last told
 };
 
 } // namespace tivaro

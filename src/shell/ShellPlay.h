@@ -48,8 +48,14 @@ public:
     bool KeyDown(KeyPress key);
 
     // The window was minimised or hidden (false), or shown again (true): work
-    // for a player who cannot see it waits.
-    virtual void WindowSeen(bool) {}
+    // for a player who cannot see it waits. The game hears of changes only.
+    void WindowSeen(bool seen)
+    {
+        if (seen == Seen)
+            return;
+        Seen = seen;
+        SeenChanged(seen);
+    }
 
     // The board's cells for screen readers: none when it has none to tell.
     virtual BoardSize AccessibleCells() const { return {}; }
@@ -68,6 +74,8 @@ protected:
     virtual void NewGame(int32_t colourCount) = 0;
     // The game's own keys; false when it has no use for this one.
     virtual bool GameKeyDown(KeyPress) { return false; }
+    // The window became seen, or unseen.
+    virtual void SeenChanged(bool) {}
 
     ShellView& View;
 
@@ -76,6 +84,7 @@ private:
     std::unique_ptr<RandomSource> RandomPtr;
     std::function<bool()> CompanionPresent;
     int32_t SpliteXItemTag = FirstColourCount;
+    bool Seen = true;
 };
 
 } // namespace tivaro

@@ -302,10 +302,8 @@ bool TMainFrm::OnGameMessage(UINT, WPARAM, LPARAM) { return false; }
 
 void TMainFrm::TellPlayWhetherSeen(bool seen)
 {
-    if (!Play || seen == Seen)
-        return;
-    Seen = seen;
-    Play->WindowSeen(seen);
+    if (Play)
+        Play->WindowSeen(seen);
 }
 
 LRESULT TMainFrm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -91,7 +91,6 @@ private:
     HBITMAP LogoBitmap = nullptr;
     std::wstring ApplicationTitle;
     HWND FocusKept = nullptr; // while another window is active
-    bool Seen = true;         // as the play was last told
 };
 
 } // namespace tivaro::win32
