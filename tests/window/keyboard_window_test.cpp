@@ -230,8 +230,9 @@ TEST_F(KeyboardWindow, FiveColoursAreLostByKeysAloneThenCtrlNDealsAgain)
 }
 
 // The hint alone wins: H, then Space where it put the cursor, until the
-// board is clear. Before each H the cursor stands where no group is, so
-// that the picture shows when H has moved it.
+// board is clear. Before each H the cursor is hidden or stands where no
+// group is, so that the picture shows when H has moved it (a hidden cursor
+// may well be shown where it stood).
 TEST_F(KeyboardWindow, TwoColoursAreWonByFollowingTheHint)
 {
     ASSERT_NO_FATAL_FAILURE(ChooseColours(2, "Menu"));
@@ -244,7 +245,6 @@ TEST_F(KeyboardWindow, TwoColoursAreWonByFollowingTheHint)
                     away = {c, r};
             ASSERT_NO_FATAL_FAILURE(MoveCursorTo(away));
         }
-        const CellPos before = Cursor;
         std::optional<CellPos> hinted;
         Key("h");
         ASSERT_TRUE(WaitUntil([&] {
@@ -258,7 +258,7 @@ TEST_F(KeyboardWindow, TwoColoursAreWonByFollowingTheHint)
             const QImage shown = BoardShown();
             for (const Group& group : Groups(Board))
                 for (const CellPos cell : GroupAt(Board, group.Cell))
-                    if (cell != before && Difference(shown, Render(Board, cell)).empty()) {
+                    if (Difference(shown, Render(Board, cell)).empty()) {
                         hinted = cell;
                         return true;
                     }
