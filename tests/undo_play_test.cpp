@@ -295,7 +295,9 @@ TEST(BoxesHistory, HNamesTheMoveThatLostTheGameAlsoAfterTheLoss)
     // The twos first would clear it; the ones first leave it dead.
     boxes.Show({"12211"});
     boxes.Click({4, 16});
-    boxes.AskForHint();
+    // The board shown may be proven dead before the one it came from is
+    // settled: that answer grows into the losing move and the way back.
+    boxes.AskForHint({texts::HintDead});
     EXPECT_EQ(boxes.View.Messages, Calls{"第 1 步之后已无法全部消除，撤销 1 步即可回到还能全部消除的局面"});
     boxes.Click({2, 16});
     ASSERT_EQ(boxes.View.Messages.back(), texts::Lost);
@@ -324,7 +326,7 @@ TEST(BoxesHistory, TheHintWaitsWhileTheWindowIsHidden)
     ASSERT_TRUE(boxes.Key({vk::H}));
     EXPECT_EQ(boxes.View.Messages, Calls{std::string(texts::HintSearching)});
     boxes.Play.WindowSeen(true);
-    boxes.AskForHint();
+    boxes.AskForHint({texts::HintDead});
     EXPECT_EQ(boxes.View.Messages, Calls{"第 1 步之后已无法全部消除，撤销 1 步即可回到还能全部消除的局面"});
 }
 

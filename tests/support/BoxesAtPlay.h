@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,13 +56,18 @@ struct BoxesAtPlay {
         Play.MainImageMouseDown(MouseButton::Left, (cell.Col - 1) * 21 + 10, (cell.Row - 1) * 21 + 10);
     }
     // H until the search has settled the board on show (each press while it
-    // searches says so); what a screen reader heard from the last one.
-    std::vector<std::string> AskForHint()
+    // searches says so), or while its answer is one of `notYet` (one that
+    // may still grow as earlier boards are settled); what a screen reader
+    // heard from the last one.
+    std::vector<std::string> AskForHint(std::initializer_list<std::string_view> notYet = {})
     {
         for (int tries = 0; tries < 2000; ++tries) {
             Forget();
             EXPECT_TRUE(Press(vk::H));
-            if (View.Messages != std::vector<std::string>{std::string(texts::HintSearching)})
+            const auto waiting = [&](std::string_view answer) {
+                return answer == texts::HintSearching || std::find(notYet.begin(), notYet.end(), answer) != notYet.end();
+            };
+            if (View.Messages.size() != 1 || !waiting(View.Messages[0]))
                 return View.Heard;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
