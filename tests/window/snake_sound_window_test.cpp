@@ -183,8 +183,6 @@ TEST_F(SnakeSoundWindow, EachStepIsHeardWhereTheFoodLiesThenTheWallIsWarnedOf)
               << delays.size() << " steps\n";
 }
 
-#if !defined(TIVARO_WIN32_FRONT_END)
-
 namespace {
 
 // A player who cannot see: every key comes from the cues heard. It knows
@@ -379,8 +377,6 @@ TEST_F(SnakeSoundWindow, AListeningPlayerEatsTenTimesInEachOfThreeGames)
         Listen(); // what was still on its way
     }
 }
-
-#endif
 
 #if !defined(TIVARO_WIN32_FRONT_END)
 
