@@ -5,6 +5,8 @@
 #include "shell/companion/Text.h"
 #include "shell/companion/WineRegistrySyntax.h"
 
+#include <cstdint>
+
 namespace tivaro::companion {
 
 using namespace wine;
