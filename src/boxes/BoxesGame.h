@@ -53,4 +53,7 @@ private:
     uint32_t Generation = 0;
 };
 
+// A board as BoxesGame holds it: colour per cell, [column][row], 1-based.
+using BlockBoardCells = decltype(BoxesGame::BlockBoard);
+
 } // namespace tivaro

@@ -10,8 +10,6 @@
 
 namespace tivaro {
 
-using BlockBoardCells = decltype(BoxesGame::BlockBoard);
-
 // A removal: the cell pressed, on the board before it, and the blocks it took.
 struct BoxesMove {
     CellPos At;

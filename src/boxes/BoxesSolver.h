@@ -10,6 +10,9 @@
 // that must each go in one piece before another; presses far enough apart
 // to commute, tried in one order), and by positions it proved dead itself,
 // stored whole (never by a hash alone).
+//
+// The board as bits is in BoxesBitBoard.h, the proofs kept in
+// BoxesDeadTable.h; the searches and their prunes are BoxesSolver.cpp.
 #include "boxes/BoxesGame.h"
 
 #include <atomic>
@@ -19,9 +22,6 @@
 #include <vector>
 
 namespace tivaro {
-
-// A board as BoxesGame holds it: colour per cell, [column][row], 1-based.
-using BlockBoardCells = decltype(BoxesGame::BlockBoard);
 
 enum class SolverVerdict { Clearable, Dead, Unknown };
 
