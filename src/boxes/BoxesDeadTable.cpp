@@ -1,6 +1,6 @@
 #include "BoxesDeadTable.h"
 
-#include "common/Pages.h"
+#include "common/System.h"
 
 #include <algorithm>
 

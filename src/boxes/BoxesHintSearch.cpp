@@ -1,96 +1,16 @@
 #include "BoxesHintSearch.h"
 
+#include "common/System.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
 #include <vector>
 
-// mingw-w64's g++ with win32 threads has no std::thread or std::mutex: the
-// worker, its lock and its wake-up come from Windows itself there.
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <process.h>
-#include <windows.h>
-#else
-#include <condition_variable>
-#include <ctime>
-#include <mutex>
-#include <pthread.h>
-#include <sched.h>
-#include <system_error>
-#include <thread>
-#endif
-
 namespace tivaro {
 
 namespace {
-
-// A lock with one condition to wait for while holding it (each side waits
-// for its own change: the worker for a job, Stop for the worker's rest).
-#ifdef _WIN32
-class Guard {
-public:
-    void Lock() { AcquireSRWLockExclusive(&Srw); }
-    void Unlock() { ReleaseSRWLockExclusive(&Srw); }
-    void Wait() { SleepConditionVariableSRW(&Changed, &Srw, INFINITE, 0); }
-    void Wake() { WakeAllConditionVariable(&Changed); }
-
-private:
-    SRWLOCK Srw = SRWLOCK_INIT;
-    CONDITION_VARIABLE Changed = CONDITION_VARIABLE_INIT;
-};
-#else
-class Guard {
-public:
-    void Lock() { Mutex.lock(); }
-    void Unlock() { Mutex.unlock(); }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> held(Mutex, std::adopt_lock);
-        Changed.wait(held);
-        held.release();
-    }
-    void Wake() { Changed.notify_all(); }
-
-private:
-    std::mutex Mutex;
-    std::condition_variable Changed;
-};
-#endif
-
-// The search is idle work: it runs only when nothing else wants the core.
-void LowerThisThreadsPriority()
-{
-#ifdef _WIN32
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
-#elif defined(SCHED_IDLE)
-    sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-#endif
-}
-
-// CPU time this thread has used, in microseconds.
-int64_t ThisThreadsCpuMicroseconds()
-{
-#ifdef _WIN32
-    FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
-        return 0;
-    auto ticks = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime); };
-    return static_cast<int64_t>((ticks(kernel) + ticks(user)) / 10);
-#else
-    timespec now{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
-        return 0;
-    return int64_t{now.tv_sec} * 1'000'000 + now.tv_nsec / 1000;
-#endif
-}
 
 // A board with every cell filled is a fresh deal: blocks only go in play.
 bool IsFullBoard(const BlockBoardCells& board)
@@ -101,17 +21,6 @@ bool IsFullBoard(const BlockBoardCells& board)
                 return false;
     return true;
 }
-
-class Locked {
-public:
-    explicit Locked(Guard& guard) : Held(guard) { Held.Lock(); }
-    ~Locked() { Held.Unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    Guard& Held;
-};
 
 } // namespace
 
@@ -259,47 +168,16 @@ struct BoxesHintSearch::Worker {
     bool Started = false; // Generation names a board (not a Stop)
     std::vector<Hint> Results; // for Boards: Searching until settled
 
-#ifdef _WIN32
-    HANDLE Thread = nullptr;
-    static unsigned __stdcall Entry(void* self)
-    {
-        static_cast<Worker*>(self)->Run();
-        static_cast<Worker*>(self)->Finish();
-        return 0;
-    }
-    bool Running() const { return Thread != nullptr; }
+    WorkerThread Thread;
+    bool Running() const { return Thread.Running(); }
     void Launch()
     {
-        // _beginthreadex, not CreateThread: the worker uses the C run-time.
-        Thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Entry, this, 0, nullptr));
+        Thread.Start([this] {
+            Run();
+            Finish();
+        });
     }
-    void Join()
-    {
-        WaitForSingleObject(Thread, INFINITE);
-        CloseHandle(Thread);
-        Thread = nullptr;
-    }
-    void Detach()
-    {
-        CloseHandle(Thread);
-        Thread = nullptr;
-    }
-#else
-    std::thread Thread;
-    bool Running() const { return Thread.joinable(); }
-    void Launch()
-    {
-        try {
-            Thread = std::thread([this] {
-                Run();
-                Finish();
-            });
-        } catch (const std::system_error&) {
-        }
-    }
-    void Join() { Thread.join(); }
-    void Detach() { Thread.detach(); }
-#endif
+    void Detach() { Thread.Detach(); }
 
     // On the worker, as it ends: it frees itself when the destructor has
     // left it to (its memory goes on this thread, not the game's).

@@ -2,7 +2,7 @@
 
 #include "boxes/BoxesBitBoard.h"
 #include "boxes/BoxesDeadTable.h"
-#include "common/Pages.h"
+#include "common/System.h"
 
 #include <algorithm>
 #include <array>
