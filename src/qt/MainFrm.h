@@ -36,7 +36,7 @@ void ShowMessage(QWidget* parent, const QString& text);
 void OpenAddress(QWidget* owner, const QString& address);
 using AddressOpener = std::function<void(QWidget* owner, const QString& address)>;
 
-class TMainFrm : public QWidget, public ShellView {
+class TMainFrm : public QWidget, public virtual ShellView {
     Q_OBJECT
 public:
     explicit TMainFrm(const WindowDescription& description, QWidget* parent = nullptr);

@@ -11,7 +11,7 @@
 
 namespace tivaro {
 
-class SnakeMainFrm : public TMainFrm {
+class SnakeMainFrm : public TMainFrm, public SnakeView {
     Q_OBJECT
 public:
     static constexpr int TickMs = SnakePlay::TickMs;

@@ -1,7 +1,8 @@
 #pragma once
 // The window as the play layer sees it. Each front end implements it with
 // its own controls; the play layer decides what happens and in which order,
-// the front end only shows it. Texts are UTF-8.
+// the front end only shows it. Texts are UTF-8. What only the snake asks of
+// its window is SnakeView.
 #include "shell/Canvas.h"
 #include "shell/Sound.h"
 #include "shell/WindowDescription.h"
@@ -63,17 +64,6 @@ public:
     // Modal, one OK button, captioned with the application title; returns
     // when the player has closed it.
     virtual void ShowMessage(std::string_view text) = 0;
-
-    // What only the snake uses.
-    virtual void InstallKeyHook() {}
-    virtual void SetCaption(std::string_view) {}
-    virtual bool Timer1Enabled() const { return false; }
-    virtual void SetTimer1Enabled(bool) {}
-    // The snake's sound: switched on before its first cue, and only then may
-    // a front end load its sound library. A cue is queued, never waited for;
-    // with no sound device it is silence.
-    virtual void SetSoundOn(bool) {}
-    virtual void PlayCue(const SoundCue&) {}
 };
 
 } // namespace tivaro

@@ -3,19 +3,19 @@
 #include "shell/Texts.h"
 #include "snake/SnakeSound.h"
 
-
 namespace tivaro {
 
-SnakePlay::SnakePlay(ShellView& view, const WindowDescription& description, std::unique_ptr<RandomSource> random,
+SnakePlay::SnakePlay(SnakeView& view, const WindowDescription& description, std::unique_ptr<RandomSource> random,
                      std::function<bool()> companionPresent)
     : ShellPlay(view, description, std::move(random), std::move(companionPresent)),
-      Game(Random())
+      Game(Random()),
+      Window(view)
 {
 }
 
 void SnakePlay::GameSetup()
 {
-    View.InstallKeyHook();
+    Window.InstallKeyHook();
     BaseCaption = Description().Caption;
     Random().Reseed();
 }
@@ -24,33 +24,33 @@ void SnakePlay::NewGame(int32_t)
 {
     Game.NewSnakeGame();
     DrawSnakeBoard();
-    if (!SoundChosen && !SoundNow && View.ScreenReaderListening())
+    if (!SoundChosen && !SoundNow && Window.ScreenReaderListening())
         SwitchSound(true);
     if (SoundNow)
-        View.Announce(NewGameWords(Game));
+        Window.Announce(NewGameWords(Game));
     if (PausedNow) {
         // A new game never starts paused; its caption loses the mark.
         PausedNow = false;
-        View.SetCaption(ScoreCaption());
+        Window.SetCaption(ScoreCaption());
     }
     // A running game keeps its pace: the timer is not restarted.
-    if (!View.Timer1Enabled())
-        View.SetTimer1Enabled(true);
+    if (!Window.Timer1Enabled())
+        Window.SetTimer1Enabled(true);
 }
 
 void SnakePlay::DrawSnakeBoard()
 {
-    const PixelBuffer surface = View.BoardSurface();
+    const PixelBuffer surface = Window.BoardSurface();
     Canvas canvas(surface);
     const SnakeCellColours colours = CellColoursOf(Game);
     if (PixelSize{surface.Width, surface.Height} != ShownSize) {
         // A new bitmap (the first drawing, or a new size): the whole board.
         tivaro::DrawSnakeBoard(canvas, Game);
-        View.PresentBoard();
+        Window.PresentBoard();
     } else {
         // A step changes a few cells: the head, the neck, the tail and the
         // food. Repainting all 256 cost more than the rest of a tick.
-        View.PresentBoard(DrawSnakeChanges(canvas, Game, ShownColours, colours));
+        Window.PresentBoard(DrawSnakeChanges(canvas, Game, ShownColours, colours));
     }
     ShownColours = colours;
     ShownSize = {surface.Width, surface.Height};
@@ -59,7 +59,7 @@ void SnakePlay::DrawSnakeBoard()
                               std::string(texts::SnakeLengthIs) + std::to_string(Game.SnakeLength) +
                               std::string(texts::SnakeScoreIs) + std::to_string(Game.SnakeLength - 3);
     if (description != ShownDescription) {
-        View.DescribeBoard(description);
+        Window.DescribeBoard(description);
         ShownDescription = std::move(description);
     }
 }
@@ -72,18 +72,18 @@ void SnakePlay::Timer1Timer()
     // Right after the drawing, so the ear hears the step the eye sees.
     const bool ate = ok && Game.SnakeLength != length;
     if (SoundNow) {
-        View.PlayCue(ok ? StepCue(Game) : EndCue());
+        Window.PlayCue(ok ? StepCue(Game) : EndCue());
         if (ate)
-            View.PlayCue(EatCue());
+            Window.PlayCue(EatCue());
     }
-    View.SetCaption(ScoreCaption());
+    Window.SetCaption(ScoreCaption());
     if (SoundNow && ate)
-        View.Announce(AteWords(Game));
+        Window.Announce(AteWords(Game));
     if (!ok) {
-        View.SetTimer1Enabled(false);
+        Window.SetTimer1Enabled(false);
         if (SoundNow)
-            View.Announce(EndWords(Game));
-        View.ShowMessage(texts::GameOver);
+            Window.Announce(EndWords(Game));
+        Window.ShowMessage(texts::GameOver);
     }
 }
 
@@ -98,13 +98,13 @@ bool SnakePlay::GameKeyDown(KeyPress key)
         if (!key.Repeat) {
             SoundChosen = true;
             SwitchSound(!SoundNow);
-            View.Announce(SoundNow ? texts::SoundOn : texts::SoundOff);
+            Window.Announce(SoundNow ? texts::SoundOn : texts::SoundOff);
         }
         return true;
     }
     const bool pauseKey = key.Plain() && (key.VirtualKey == vk::P || key.VirtualKey == vk::Pause);
     // Only a game that runs or is paused has a use for it.
-    if (!pauseKey || (!PausedNow && !View.Timer1Enabled()))
+    if (!pauseKey || (!PausedNow && !Window.Timer1Enabled()))
         return false;
     if (!key.Repeat)
         TogglePause();
@@ -115,15 +115,15 @@ void SnakePlay::TogglePause()
 {
     PausedNow = !PausedNow;
     // Started again, the timer gives a whole interval before the next step.
-    View.SetTimer1Enabled(!PausedNow);
-    View.SetCaption(PausedNow ? ScoreCaption() + " " + std::string(texts::Paused) : ScoreCaption());
-    View.Announce(PausedNow ? texts::Paused : texts::Resumed);
+    Window.SetTimer1Enabled(!PausedNow);
+    Window.SetCaption(PausedNow ? ScoreCaption() + " " + std::string(texts::Paused) : ScoreCaption());
+    Window.Announce(PausedNow ? texts::Paused : texts::Resumed);
 }
 
 void SnakePlay::SwitchSound(bool on)
 {
     SoundNow = on;
-    View.SetSoundOn(on);
+    Window.SetSoundOn(on);
 }
 
 void SnakePlay::AppMessage(uint32_t message, uint32_t virtualKey)

@@ -4,6 +4,7 @@
 #include "shell/ShellPlay.h"
 #include "snake/SnakeDrawing.h"
 #include "snake/SnakeGame.h"
+#include "snake/SnakeView.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +20,7 @@ class SnakePlay final : public ShellPlay {
 public:
     static constexpr int32_t TickMs = 300;
 
-    SnakePlay(ShellView& view, const WindowDescription& description, std::unique_ptr<RandomSource> random = nullptr,
+    SnakePlay(SnakeView& view, const WindowDescription& description, std::unique_ptr<RandomSource> random = nullptr,
               std::function<bool()> companionPresent = {});
 
     SnakeGame Game;
@@ -50,6 +51,7 @@ private:
     SnakeCellColours ShownColours{};
     PixelSize ShownSize{};
     std::string ShownDescription;
+    SnakeView& Window; // the shell's View, with the snake's own calls
     bool PausedNow = false;
     bool SoundNow = false;
     bool SoundChosen = false; // by S: a screen reader no longer decides

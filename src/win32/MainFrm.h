@@ -16,7 +16,7 @@
 
 namespace tivaro::win32 {
 
-class TMainFrm : public ShellView, protected OwnWindow<TMainFrm> {
+class TMainFrm : public virtual ShellView, protected OwnWindow<TMainFrm> {
     friend OwnWindow<TMainFrm>;
 
 public:

@@ -9,7 +9,7 @@
 
 namespace tivaro::win32 {
 
-class SnakeMainFrm final : public TMainFrm {
+class SnakeMainFrm final : public TMainFrm, public SnakeView {
 public:
     SnakeMainFrm(HINSTANCE instance, const WindowDescription& description);
 

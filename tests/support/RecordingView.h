@@ -1,7 +1,7 @@
 #pragma once
 // A window for the play layer that records what it is asked to show, in
 // order, and keeps a real bitmap to paint on.
-#include "shell/ShellView.h"
+#include "snake/SnakeView.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +10,7 @@
 
 namespace tivaro::testing {
 
-class RecordingView : public ShellView {
+class RecordingView : public SnakeView {
 public:
     explicit RecordingView(PixelSize board) : Board(board) {}
 
