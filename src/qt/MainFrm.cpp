@@ -2,10 +2,10 @@
 
 #include "qt/QtPixels.h"
 
-#include "PublisherSettings.h"
 #include "qt/Accessible.h"
 #include "qt/Announcement.h"
 #include "qt/Resources.h"
+#include "shell/ShellControls.h"
 #include "shell/Texts.h"
 
 #include <QAccessible>
@@ -21,6 +21,8 @@
 #include <QShowEvent>
 #include <QUrl>
 #include <QtGlobal>
+
+#include <utility>
 
 namespace tivaro {
 
@@ -164,10 +166,9 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     LogoImage = new ClickImage(LogoBitmap(), this);
     LogoImage->move(At(layout::LogoPosition));
     LogoImage->setCursor(Qt::PointingHandCursor);
-    LogoImage->setToolTip(QString::fromUtf8(HomePageAddress));
 
-    KestrovaSB = MakeSpeedButton(PadlockGlyph(), layout::KestrovaPosition, QString());
-    StarSB = MakeSpeedButton(StartGlyph(), layout::StartPosition, Text(texts::StartGame));
+    KestrovaSB = MakeSpeedButton(PadlockGlyph(), layout::KestrovaPosition);
+    StarSB = MakeSpeedButton(StartGlyph(), layout::StartPosition);
 
     // Memo1 lays out its empty document as it is made, in the font it
     // inherits: let that be its own, so no font is loaded for nothing.
@@ -181,7 +182,7 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     Memo1->setLineWidth(1);
     // Tab moves on along the tab order; it types nothing.
     Memo1->setTabChangesFocus(true);
-    Memo1->installEventFilter(new MemoKeys(Memo1, Description.StartButtonOpensMenu));
+    Memo1->installEventFilter(new MemoKeys(Memo1, MenuKeyOpensStartMenu(Description)));
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, SkyBlue);
     Memo1->setPalette(memoPalette);
@@ -190,18 +191,20 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
         Memo1->setPlainText(Text(texts::Instructions));
     Memo1->setVisible(Description.MemoVisible);
 
-    // For screen readers; the board's description follows the game.
-    MainImage->setAccessibleName(Text(texts::BoardName));
-    MainImage->setAccessibleDescription(Text(texts::BoardNotStarted));
-    LogoImage->setAccessibleName(Text(texts::LogoName));
-    LogoImage->setAccessibleDescription(LogoImage->toolTip());
-    StarSB->setAccessibleName(Text(texts::StartName));
-    StarSB->setAccessibleDescription(Text(Description.StartButtonOpensMenu ? texts::StartOpensMenu
-                                                                           : texts::StartStartsGame));
-    KestrovaSB->setAccessibleName(Text(texts::KestrovaName));
-    KestrovaSB->setAccessibleDescription(Text(texts::KestrovaDescription));
-    Memo1->setAccessibleName(Text(texts::InstructionsName));
-    Memo1->setAccessibleDescription(Text(texts::InstructionsDescription));
+    // For screen readers and tooltips; the board's description follows the game.
+    const std::pair<QWidget*, ShellControl> controls[] = {{MainImage, ShellControl::Board},
+                                                          {LogoImage, ShellControl::Logo},
+                                                          {StarSB, ShellControl::Start},
+                                                          {KestrovaSB, ShellControl::Kestrova},
+                                                          {Memo1, ShellControl::Instructions}};
+    for (const auto& [control, which] : controls) {
+        const ControlLabels labels = LabelsOf(which, Description);
+        control->setAccessibleName(Text(labels.Name));
+        // Orca reads no tooltips.
+        control->setAccessibleDescription(Text(labels.Description.empty() ? labels.Tooltip : labels.Description));
+        if (!labels.Tooltip.empty())
+            control->setToolTip(Text(labels.Tooltip));
+    }
 
     BuildStartPopupMenu();
     connect(StarSB, &QToolButton::clicked, this, &TMainFrm::StarSBClick);
@@ -222,7 +225,7 @@ TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
     });
 }
 
-QToolButton* TMainFrm::MakeSpeedButton(const QIcon& glyph, PixelPoint position, const QString& tooltip)
+QToolButton* TMainFrm::MakeSpeedButton(const QIcon& glyph, PixelPoint position)
 {
     auto* button = new QToolButton(this);
     button->setIcon(glyph);
@@ -230,7 +233,6 @@ QToolButton* TMainFrm::MakeSpeedButton(const QIcon& glyph, PixelPoint position, 
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(QRect(At(position), Sized(layout::SpeedButtonSize)));
-    button->setToolTip(tooltip);
     return button;
 }
 

@@ -103,7 +103,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QToolButton* MakeSpeedButton(const QIcon& glyph, PixelPoint position, const QString& tooltip);
+    QToolButton* MakeSpeedButton(const QIcon& glyph, PixelPoint position);
     void BuildStartPopupMenu();
     // The play learns whether the window can be seen (shown, not minimised).
     void TellPlayWhetherSeen();

@@ -1,6 +1,7 @@
 #include "shell/ShellPlay.h"
 
 #include "PublisherSettings.h"
+#include "shell/ShellControls.h"
 #include "shell/companion/Companion.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ bool ShellPlay::KeyDown(KeyPress key)
     }
     const bool menuKey = (key.VirtualKey == vk::Apps && key.Plain()) ||
                          (key.VirtualKey == vk::F10 && key.Shift && !key.Ctrl && !key.Alt);
-    if (menuKey && Desc.StartButtonOpensMenu) {
+    if (menuKey && MenuKeyOpensStartMenu(Desc)) {
         if (once)
             View.PopupStartMenuAtStartButton();
         return true;

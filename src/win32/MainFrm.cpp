@@ -1,6 +1,6 @@
 #include "win32/MainFrm.h"
 
-#include "PublisherSettings.h"
+#include "shell/ShellControls.h"
 #include "shell/Texts.h"
 #include "win32/ResourceIds.h"
 #include "win32/SystemLibrary.h"
@@ -26,6 +26,13 @@ enum CommandId : int {
 
 constexpr COLORREF SkyBlue =
     RGB((layout::SkyBlue >> 16) & 0xFF, (layout::SkyBlue >> 8) & 0xFF, layout::SkyBlue & 0xFF);
+
+// As the shell labels it; an empty description leaves the proxy's, and the
+// tooltip is read by the screen readers themselves.
+void Annotate(HWND control, LONG role, const ControlLabels& labels)
+{
+    win32::Annotate(control, Wide(labels.Name), role, Wide(labels.Description));
+}
 
 int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 {
@@ -130,7 +137,8 @@ void TMainFrm::CreateControls()
         Bounds(Scaled(layout::BoardPosition.X), Scaled(layout::BoardPosition.Y), Scaled(Description.BoardSize.Width),
                Scaled(Description.BoardSize.Height)),
         Background);
-    SetWindowTextW(MainImage->Handle(), Wide(texts::BoardNotStarted).c_str());
+    // The board's window text is its description; its name comes with its cells.
+    SetWindowTextW(MainImage->Handle(), Wide(LabelsOf(ShellControl::Board, Description).Description).c_str());
     MainImage->KeyDown = [this](UINT message, WPARAM wParam, LPARAM lParam) {
         return PlayKey(message, wParam, lParam);
     };
@@ -146,7 +154,7 @@ void TMainFrm::CreateControls()
                                 Window, reinterpret_cast<HMENU>(IdLogoImage), Instance, nullptr);
     SendMessageW(LogoImage, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(LogoBitmap));
     // A picture with no text: the standard proxy could not name it.
-    Annotate(LogoImage, Wide(texts::LogoName), ROLE_SYSTEM_LINK);
+    Annotate(LogoImage, ROLE_SYSTEM_LINK, LabelsOf(ShellControl::Logo, Description));
     RaiseToTop(LogoImage);
 
     const int glyphSide = Scaled(layout::GlyphSize.Width);
@@ -161,16 +169,14 @@ void TMainFrm::CreateControls()
     };
     KestrovaSB = std::make_unique<SpeedButton>(Instance, Window, IdKestrovaSB, buttonAt(layout::KestrovaPosition),
                                                glyph(TIVARO_BITMAP_PADLOCK_GLYPH), Background);
-    SetWindowTextW(KestrovaSB->Handle(), Wide(texts::KestrovaName).c_str());
+    SetWindowTextW(KestrovaSB->Handle(), Wide(LabelsOf(ShellControl::Kestrova, Description).Name).c_str());
     // A class of our own: the standard proxy knows no role for it.
-    Annotate(KestrovaSB->Handle(), Wide(texts::KestrovaName), ROLE_SYSTEM_PUSHBUTTON,
-             Wide(texts::KestrovaDescription));
+    Annotate(KestrovaSB->Handle(), ROLE_SYSTEM_PUSHBUTTON, LabelsOf(ShellControl::Kestrova, Description));
     RaiseToTop(KestrovaSB->Handle());
     StarSB = std::make_unique<SpeedButton>(Instance, Window, IdStarSB, buttonAt(layout::StartPosition),
                                            glyph(TIVARO_BITMAP_START_GLYPH), Background);
-    SetWindowTextW(StarSB->Handle(), Wide(texts::StartName).c_str());
-    Annotate(StarSB->Handle(), Wide(texts::StartName), ROLE_SYSTEM_PUSHBUTTON,
-             Wide(Description.StartButtonOpensMenu ? texts::StartOpensMenu : texts::StartStartsGame));
+    SetWindowTextW(StarSB->Handle(), Wide(LabelsOf(ShellControl::Start, Description).Name).c_str());
+    Annotate(StarSB->Handle(), ROLE_SYSTEM_PUSHBUTTON, LabelsOf(ShellControl::Start, Description));
     RaiseToTop(StarSB->Handle());
 
     // Not read-only: the player may type in it; nothing reads it.
@@ -187,7 +193,7 @@ void TMainFrm::CreateControls()
     SetWindowTextW(Memo1, WithCrLf(Wide(texts::Instructions)).c_str());
     SetWindowSubclass(Memo1, MemoProc, 0, reinterpret_cast<DWORD_PTR>(this));
     // An edit's standard name is the label before it; the panel has none.
-    Annotate(Memo1, Wide(texts::InstructionsName), ROLE_SYSTEM_TEXT, Wide(texts::InstructionsDescription));
+    Annotate(Memo1, ROLE_SYSTEM_TEXT, LabelsOf(ShellControl::Instructions, Description));
     RaiseToTop(Memo1);
 
     Tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -195,9 +201,9 @@ void TMainFrm::CreateControls()
                                nullptr);
     // Wide enough for the promotion's lines, which then break where they say.
     SendMessageW(Tooltips, TTM_SETMAXTIPWIDTH, 0, Scaled(600));
-    AddTooltip(LogoImage, Wide(HomePageAddress));
-    AddTooltip(KestrovaSB->Handle(), L"");
-    AddTooltip(StarSB->Handle(), Wide(texts::StartGame));
+    AddTooltip(LogoImage, Wide(LabelsOf(ShellControl::Logo, Description).Tooltip));
+    AddTooltip(KestrovaSB->Handle(), Wide(LabelsOf(ShellControl::Kestrova, Description).Tooltip));
+    AddTooltip(StarSB->Handle(), Wide(LabelsOf(ShellControl::Start, Description).Tooltip));
 
     BuildStartPopupMenu();
 }
@@ -228,7 +234,7 @@ LRESULT CALLBACK TMainFrm::MemoProc(HWND control, UINT message, WPARAM wParam, L
         break;
     case WM_CONTEXTMENU:
         // From the keyboard, the menu key and Shift+F10 open the start menu.
-        if (lParam == -1 && frm->Description.StartButtonOpensMenu)
+        if (lParam == -1 && MenuKeyOpensStartMenu(frm->Description))
             return 0;
         break;
     default: break;
