@@ -58,6 +58,27 @@ TEST(CellAt, AnImageWithoutAreaHasNoCells)
     EXPECT_EQ(CellAt(Boxes, -5, -5, 0, 0), std::nullopt);
 }
 
+// Screen readers count a table's cells row by row: every cell of the board
+// has one place, and the places past either end name none.
+TEST(ReadingIndex, NumbersEachCellOnceRowByRowFromTheTopLeft)
+{
+    EXPECT_EQ(ReadingIndex(Boxes, {1, 1}), 0);
+    EXPECT_EQ(ReadingIndex(Boxes, {2, 1}), 1);
+    EXPECT_EQ(ReadingIndex(Boxes, {1, 2}), 10);
+    EXPECT_EQ(ReadingIndex(Boxes, {10, 16}), 159);
+    for (int32_t index = 0; index < 160; ++index) {
+        const std::optional<CellPos> cell = CellAtReadingIndex(Boxes, index);
+        ASSERT_TRUE(cell.has_value()) << index;
+        EXPECT_EQ(ReadingIndex(Boxes, *cell), index);
+    }
+    for (const CellPos off : {CellPos{0, 1}, CellPos{11, 1}, CellPos{1, 0}, CellPos{1, 17}})
+        EXPECT_EQ(ReadingIndex(Boxes, off), -1);
+    for (const int64_t past : {int64_t{-1}, int64_t{160}, int64_t{Min32} - 1, int64_t{Max32} + 1})
+        EXPECT_EQ(CellAtReadingIndex(Boxes, past), std::nullopt) << past;
+    EXPECT_EQ(CellAtReadingIndex({0, 16}, 0), std::nullopt);
+    EXPECT_EQ(ReadingIndex({0, 0}, {1, 1}), -1);
+}
+
 TEST(ScriptedRandom, ReplaysItsScriptThenKeepsGoing)
 {
     ScriptedRandom random({3, 17, -1});

@@ -28,4 +28,16 @@ std::optional<CellPos> CellAt(BoardSize size, int32_t width, int32_t height, int
     return cell;
 }
 
+int32_t ReadingIndex(BoardSize size, CellPos cell)
+{
+    return size.Contains(cell) ? (cell.Row - 1) * size.Cols + (cell.Col - 1) : -1;
+}
+
+std::optional<CellPos> CellAtReadingIndex(BoardSize size, int64_t index)
+{
+    if (size.Cols <= 0 || size.Rows <= 0 || index < 0 || index >= int64_t{size.Cols} * size.Rows)
+        return std::nullopt;
+    return CellPos{static_cast<int32_t>(index % size.Cols) + 1, static_cast<int32_t>(index / size.Cols) + 1};
+}
+
 } // namespace tivaro

@@ -61,4 +61,10 @@ PixelRect CellRect(BoardSize size, CellPos cell, int32_t width, int32_t height);
 // column or row 1. Computed in 64 bits: no position overflows.
 std::optional<CellPos> CellAt(BoardSize size, int32_t width, int32_t height, int32_t x, int32_t y);
 
+// The cells as screen readers count a table's: row by row from the top, each
+// row from the left, the top-left cell 0. -1 for a cell off the board.
+int32_t ReadingIndex(BoardSize size, CellPos cell);
+// The cell at that place in reading order, or none.
+std::optional<CellPos> CellAtReadingIndex(BoardSize size, int64_t index);
+
 } // namespace tivaro

@@ -159,11 +159,7 @@ BoardSize BoardAccessible::Size() const
     return names ? names->AccessibleCells() : BoardSize{};
 }
 
-int BoardAccessible::IndexOf(CellPos cell) const
-{
-    const BoardSize size = Size();
-    return size.Contains(cell) ? (cell.Row - 1) * size.Cols + (cell.Col - 1) : -1;
-}
+int BoardAccessible::IndexOf(CellPos cell) const { return ReadingIndex(Size(), cell); }
 
 QAccessible::Role BoardAccessible::role() const
 {
@@ -179,7 +175,8 @@ int BoardAccessible::childCount() const
 QAccessibleInterface* BoardAccessible::child(int index) const
 {
     const BoardSize size = Size();
-    if (index < 0 || index >= size.Cols * size.Rows)
+    const std::optional<CellPos> cell = CellAtReadingIndex(size, index);
+    if (!cell)
         return nullptr;
     if (CellIds.size() != size_t(size.Cols * size.Rows)) {
         for (QAccessible::Id id : CellIds)
@@ -190,7 +187,7 @@ QAccessibleInterface* BoardAccessible::child(int index) const
     QAccessible::Id& id = CellIds[size_t(index)];
     if (!id)
         id = QAccessible::registerAccessibleInterface(
-            new CellAccessible(Board(), CellPos{index % size.Cols + 1, index / size.Cols + 1}));
+            new CellAccessible(Board(), *cell));
     return QAccessible::accessibleInterface(id);
 }
 

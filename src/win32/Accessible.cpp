@@ -128,16 +128,14 @@ private:
     LONG Refs = 1;
 };
 
-LONG BoardChildId(BoardSize size, CellPos cell)
-{
-    return size.Contains(cell) ? LONG(cell.Row - 1) * size.Cols + cell.Col : CHILDID_SELF;
-}
+// Child ids count from 1: CHILDID_SELF (0) is the board itself.
+static_assert(CHILDID_SELF == 0);
+
+LONG BoardChildId(BoardSize size, CellPos cell) { return LONG{ReadingIndex(size, cell) + 1}; }
 
 std::optional<CellPos> BoardCellOf(BoardSize size, LONG childId)
 {
-    if (size.Cols <= 0 || size.Rows <= 0 || childId < 1 || int64_t{childId} > int64_t{size.Cols} * size.Rows)
-        return std::nullopt;
-    return CellPos{int32_t((childId - 1) % size.Cols) + 1, int32_t((childId - 1) / size.Cols) + 1};
+    return CellAtReadingIndex(size, int64_t{childId} - 1);
 }
 
 // ---- The board
