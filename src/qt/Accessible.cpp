@@ -4,7 +4,7 @@
 #include "qt/BoardImage.h"
 #include "qt/MainFrm.h"
 #include "qt/SubmenuAccessible.h"
-#include "shell/ShellPlay.h"
+#include "shell/BoardCellNames.h"
 #include "shell/Texts.h"
 
 #include <QPointer>
@@ -155,7 +155,7 @@ BoardImage* BoardAccessible::Board() const { return static_cast<BoardImage*>(wid
 
 BoardSize BoardAccessible::Size() const
 {
-    const ShellPlay* names = Board()->CellNames();
+    const BoardCellNames* names = Board()->CellNames();
     return names ? names->AccessibleCells() : BoardSize{};
 }
 

@@ -15,7 +15,7 @@ class QSinglePointEvent;
 
 namespace tivaro {
 
-class ShellPlay;
+class BoardCellNames;
 
 class BoardImage : public QWidget {
     Q_OBJECT
@@ -34,8 +34,8 @@ public:
 
     // For screen readers: the play that names the cells (none: the board
     // has no cells to tell).
-    void SetCellNames(const ShellPlay* play) { Names = play; }
-    const ShellPlay* CellNames() const { return Names; }
+    void SetCellNames(const BoardCellNames* names) { Names = names; }
+    const BoardCellNames* CellNames() const { return Names; }
     // The keyboard cursor's cell, none while it is hidden. A listening
     // screen reader hears of each change.
     void SetFocusedCell(std::optional<CellPos> cell);
@@ -80,7 +80,7 @@ private:
     bool WindowPointerKnown = false;
     QImage Image;
     bool WhollyNew = true; // the bitmap was (re)made since it was last shown
-    const ShellPlay* Names = nullptr;
+    const BoardCellNames* Names = nullptr;
     std::optional<CellPos> Cursor;
 };
 

@@ -3,6 +3,7 @@
 // creation steps, the start controls and the publisher links. A game derives
 // from it and supplies its set-up and its new-game steps.
 #include "common/Random.h"
+#include "shell/BoardCellNames.h"
 #include "shell/Keys.h"
 #include "shell/ShellView.h"
 #include "shell/WindowDescription.h"
@@ -23,7 +24,7 @@ enum class MouseButton { Left, Right, Middle, Other };
 inline constexpr std::array<int32_t, 8> ColourCounts{2, 3, 4, 5, 6, 7, 8, 9};
 inline constexpr int32_t FirstColourCount = 5;
 
-class ShellPlay {
+class ShellPlay : public BoardCellNames {
 public:
     // random: the program's one source, clock-seeded when null.
     // companionPresent: the companion check, the real one when empty.
@@ -57,10 +58,9 @@ public:
         SeenChanged(seen);
     }
 
-    // The board's cells for screen readers: none when it has none to tell.
-    virtual BoardSize AccessibleCells() const { return {}; }
-    // What a screen reader says of a cell of AccessibleCells().
-    virtual std::string CellName(CellPos) const { return {}; }
+    // The board's cells for screen readers: a game with a table of cells tells them.
+    BoardSize AccessibleCells() const override { return {}; }
+    std::string CellName(CellPos) const override { return {}; }
 
     // The checked item's count, as the submenu's tag holds it.
     int32_t ChosenColourCount() const { return SpliteXItemTag; }

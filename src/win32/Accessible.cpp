@@ -202,7 +202,7 @@ public:
         const HRESULT hr = Resolve(child, cell);
         if (FAILED(hr))
             return hr;
-        return Text(cell ? Wide(Source->AccessibleCellName(*cell)) : Wide(texts::BoardName), name);
+        return Text(cell ? Wide(Source->CellName(*cell)) : Wide(texts::BoardName), name);
     }
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override { return NoText(child, value); }

@@ -8,6 +8,7 @@
 // standard proxy's object, with the name, role and description it cannot
 // know put over it.
 #include "common/Board.h"
+#include "shell/BoardCellNames.h"
 
 #include <windows.h>
 
@@ -19,10 +20,8 @@
 namespace tivaro::win32 {
 
 // What the board's object reads, on demand; it never changes the game.
-class AccessibleBoardSource {
+class AccessibleBoardSource : public BoardCellNames {
 public:
-    virtual BoardSize AccessibleCells() const = 0;
-    virtual std::string AccessibleCellName(CellPos cell) const = 0; // UTF-8
     // The keyboard cursor's cell, none while it is hidden.
     virtual std::optional<CellPos> AccessibleFocusedCell() const = 0;
 

@@ -82,9 +82,8 @@ public:
     // WM_KEYDOWN and WM_SYSKEYDOWN while it has the focus; true when used.
     std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)> KeyDown;
 
-    // Read only when a screen reader asks.
-    std::function<BoardSize()> Cells;
-    std::function<std::string(CellPos)> CellName;
+    // Read only when a screen reader asks; none: no cells.
+    void SetCellNames(const BoardCellNames* names) { Names = names; }
     // The keyboard cursor's cell (none: hidden) becomes the focused child; a
     // screen reader hears of the move while the board has the focus.
     void FocusCell(std::optional<CellPos> cell);
@@ -99,8 +98,8 @@ private:
     void Paint();
     void Pressed(MouseButton button, LPARAM lParam);
 
-    BoardSize AccessibleCells() const override { return Cells ? Cells() : BoardSize{}; }
-    std::string AccessibleCellName(CellPos cell) const override { return CellName ? CellName(cell) : std::string(); }
+    BoardSize AccessibleCells() const override { return Names ? Names->AccessibleCells() : BoardSize{}; }
+    std::string CellName(CellPos cell) const override { return Names ? Names->CellName(cell) : std::string(); }
     std::optional<CellPos> AccessibleFocusedCell() const override { return FocusedCell; }
 
     HBRUSH Background;
@@ -110,6 +109,7 @@ private:
     int32_t BitmapHeight = 0;
     HCURSOR Cursor;
     std::optional<CellPos> FocusedCell;
+    const BoardCellNames* Names = nullptr;
     BoardAccessible* Accessible = nullptr; // made when a client first asks
 };
 

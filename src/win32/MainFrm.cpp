@@ -142,8 +142,6 @@ void TMainFrm::CreateControls()
     MainImage->KeyDown = [this](UINT message, WPARAM wParam, LPARAM lParam) {
         return PlayKey(message, wParam, lParam);
     };
-    MainImage->Cells = [this] { return Play ? Play->AccessibleCells() : BoardSize{}; };
-    MainImage->CellName = [this](CellPos cell) { return Play ? Play->CellName(cell) : std::string(); };
     RaiseToTop(MainImage->Handle());
 
     const Picture logo = LoadPicture(Instance, TIVARO_BITMAP_LOGO);

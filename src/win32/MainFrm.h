@@ -31,7 +31,11 @@ public:
     void Show(int showCommand);
 
 protected:
-    void Attach(ShellPlay& play) { Play = &play; }
+    void Attach(ShellPlay& play)
+    {
+        Play = &play;
+        MainImage->SetCellNames(&play);
+    }
     // A game's own messages; the rest go to DefWindowProc.
     virtual bool OnGameMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
