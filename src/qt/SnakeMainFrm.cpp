@@ -32,15 +32,11 @@ void SnakeMainFrm::SetTimer1Enabled(bool enabled)
 
 void SnakeMainFrm::SetSoundOn(bool on)
 {
-    if (on && !Sound)
-        Sound = std::make_unique<PulseSound>();
+    if (on)
+        Sound.SwitchOn();
 }
 
-void SnakeMainFrm::PlayCue(const SoundCue& cue)
-{
-    if (Sound)
-        Sound->Play(cue);
-}
+void SnakeMainFrm::PlayCue(const SoundCue& cue) { Sound.Play(cue); }
 
 bool SnakeMainFrm::eventFilter(QObject* watched, QEvent* event)
 {

@@ -43,7 +43,7 @@ protected:
     void PlayCue(const SoundCue& cue) override;
 
 private:
-    std::unique_ptr<PulseSound> Sound; // made when sound is first switched on
+    SoundDevice<PulseSound> Sound;
     SnakePlay Snake;
 };
 

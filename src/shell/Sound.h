@@ -2,6 +2,7 @@
 // A sound cue as the play layer decides it, and its samples, the same for
 // every front end: a front end only hands the samples to its sound device.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,27 @@ private:
     };
     Waiting Cues[2]{}; // the oldest first
     int Count = 0;
+};
+
+// A front end's sound device (PulseSound, WaveSound), made when sound is
+// first switched on, so that only then is its library loaded. Switched off,
+// it is kept: no cue comes to it then.
+template <class Device>
+class SoundDevice {
+public:
+    void SwitchOn()
+    {
+        if (!Made)
+            Made = std::make_unique<Device>();
+    }
+    void Play(const SoundCue& cue)
+    {
+        if (Made)
+            Made->Play(cue);
+    }
+
+private:
+    std::unique_ptr<Device> Made;
 };
 
 } // namespace tivaro

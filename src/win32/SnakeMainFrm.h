@@ -22,7 +22,7 @@ private:
     void SetSoundOn(bool on) override;
     void PlayCue(const SoundCue& cue) override;
 
-    std::unique_ptr<WaveSound> Sound; // made when sound is first switched on
+    SoundDevice<WaveSound> Sound;
     SnakePlay Snake;
     bool TimerOn = false;
 };
