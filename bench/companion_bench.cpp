@@ -34,7 +34,8 @@ constexpr size_t LargeSize = 20'000'000;
 
 enum class Key { None, Native, Wow32 };
 
-std::string ReadFile(const fs::path& file) {
+std::string ReadFile(const fs::path& file)
+{
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + file.string());
@@ -44,21 +45,24 @@ std::string ReadFile(const fs::path& file) {
 // A small fast generator, so that filler is the same on every run.
 class Filler {
 public:
-    uint32_t Next() {
+    uint32_t Next()
+    {
         State ^= State << 13;
         State ^= State >> 17;
         State ^= State << 5;
         return State;
     }
 
-    std::string Guid() {
+    std::string Guid()
+    {
         char text[40];
         std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%04X%08X}", Next(), Next() & 0xFFFF, Next() & 0xFFFF,
                       Next() & 0xFFFF, Next() & 0xFFFF, Next());
         return text;
     }
 
-    std::string Hex(size_t bytes) {
+    std::string Hex(size_t bytes)
+    {
         // Wine's layout: comma-separated bytes, lines continued with a backslash.
         std::string text;
         size_t column = 0;
@@ -80,7 +84,8 @@ public:
 
     // One key block as Wine writes it, of a kind picked in about the mix of a
     // real prefix: mostly COM classes and interfaces, then installed programs.
-    std::string Block() {
+    std::string Block()
+    {
         const uint32_t kind = Next() % 100;
         const std::string guid = Guid();
         const unsigned serial = Next() % 100000;
@@ -102,8 +107,7 @@ public:
             values = "@=\"file" + std::to_string(serial) + "\"\n\"Content Type\"=\"application/x-" +
                      std::to_string(serial) + "\"\n";
         } else if (kind < 88) {
-            key = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Program" +
-                  std::to_string(serial);
+            key = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Program" + std::to_string(serial);
             values = "\"DisplayName\"=\"Program " + std::to_string(serial) +
                      "\"\n\"InstallLocation\"=\"C:\\\\Program Files\\\\Program" + std::to_string(serial) +
                      "\"\n\"EstimatedSize\"=dword:0000" + std::to_string(1000 + serial % 9000) + "\n";
@@ -118,8 +122,7 @@ public:
             values = "#link\n\"SymbolicLinkValue\"=hex(6):" + Hex(48 + Next() % 64) + "\n";
         } else {
             key = "System\\\\CurrentControlSet\\\\Services\\\\Service" + std::to_string(serial);
-            values = "\"Start\"=dword:00000003\n\"Type\"=dword:00000010\n\"Data\"=hex:" + Hex(16 + Next() % 200) +
-                     "\n";
+            values = "\"Start\"=dword:00000003\n\"Type\"=dword:00000010\n\"Data\"=hex:" + Hex(16 + Next() % 200) + "\n";
         }
         char time[32];
         std::snprintf(time, sizeof time, "#time=1dd8c75%09x\n", Next() & 0xFFFFFFF);
@@ -138,7 +141,8 @@ constexpr std::string_view KestrovaBlock =
 // The real excerpt without its Kestrova key, filler up to about the given
 // size, and the key when asked for, every key in Wine's order (the order
 // the check relies on to seek in a large registry).
-std::string GrownRegistry(size_t size, Key key) {
+std::string GrownRegistry(size_t size, Key key)
+{
     std::string excerpt = ReadFile(fs::path(COMPANION_DATA_DIR) / "wine-system.reg");
     const size_t at = excerpt.find(KestrovaBlock);
     if (at == std::string::npos)
@@ -149,7 +153,8 @@ std::string GrownRegistry(size_t size, Key key) {
     // Each key line with the lines after it, up to the next key line, by
     // name in Wine's order.
     struct WineOrder {
-        bool operator()(const std::u16string& a, const std::u16string& b) const {
+        bool operator()(const std::u16string& a, const std::u16string& b) const
+        {
             return tivaro::companion::CompareKeyNames(a, b) < 0;
         }
     };
@@ -189,7 +194,8 @@ std::string GrownRegistry(size_t size, Key key) {
 // the key points.
 class Prefix {
 public:
-    Prefix(size_t size, Key key) {
+    Prefix(size_t size, Key key)
+    {
         std::string pattern = (fs::temp_directory_path() / "companion-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
@@ -200,7 +206,8 @@ public:
         std::ofstream(Root / "system.reg", std::ios::binary) << GrownRegistry(size, key);
         Bytes = fs::file_size(Root / "system.reg");
     }
-    ~Prefix() {
+    ~Prefix()
+    {
         std::error_code ignored;
         fs::remove_all(Root, ignored);
     }
@@ -212,7 +219,8 @@ public:
 };
 
 // Made on first use, removed at exit.
-const Prefix& PrefixFor(size_t size, Key key) {
+const Prefix& PrefixFor(size_t size, Key key)
+{
     static std::map<std::pair<size_t, Key>, std::unique_ptr<Prefix>> made;
     auto& prefix = made[{size, key}];
     if (!prefix)
@@ -220,7 +228,8 @@ const Prefix& PrefixFor(size_t size, Key key) {
     return *prefix;
 }
 
-void CheckInPrefix(benchmark::State& state, size_t size, Key key) {
+void CheckInPrefix(benchmark::State& state, size_t size, Key key)
+{
     const Prefix& prefix = PrefixFor(size, key);
     const bool expected = key != Key::None;
     bool present = !expected;
@@ -233,7 +242,8 @@ void CheckInPrefix(benchmark::State& state, size_t size, Key key) {
     state.counters["MB"] = static_cast<double>(prefix.Bytes) / 1e6;
 }
 
-double Fastest(const std::vector<double>& times) {
+double Fastest(const std::vector<double>& times)
+{
     return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
 }
 
@@ -242,7 +252,8 @@ void LargePrefixWithoutKey(benchmark::State& state) { CheckInPrefix(state, Large
 void LargePrefixNativeKey(benchmark::State& state) { CheckInPrefix(state, LargeSize, Key::Native); }
 void LargePrefix32BitKey(benchmark::State& state) { CheckInPrefix(state, LargeSize, Key::Wow32); }
 
-void Register(benchmark::internal::Benchmark* bench) {
+void Register(benchmark::internal::Benchmark* bench)
+{
     bench->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Fastest);
 }
 

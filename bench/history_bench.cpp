@@ -96,7 +96,8 @@ int main(int argc, char** argv)
     BoxesSolver truthSolver;
     for (int32_t g = 0; g < games; ++g) {
         RecordingView view({210, 336});
-        BoxesPlay play(view, BoxesWindow(), std::make_unique<ScriptedRandom>(std::vector<int32_t>{}, seed + uint32_t(g)),
+        BoxesPlay play(view, BoxesWindow(),
+                       std::make_unique<ScriptedRandom>(std::vector<int32_t>{}, seed + uint32_t(g)),
                        [] { return false; });
         play.FormCreate();
         play.X3Click(5);
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
         choose.RecordBounds = false;
         std::vector<BlockBoardCells> positions{play.Game.BlockBoard};
         std::vector<std::string> afterMove; // H's message a think time after each move
-        play.KeyDown({vk::Down}); // shows the cursor
+        play.KeyDown({vk::Down});           // shows the cursor
         ++f.GroupKeys, ++f.ArrowKeys;
         for (;;) {
             BoxesGame probe = play.Game;

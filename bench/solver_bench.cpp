@@ -5,8 +5,8 @@
 //   solver_bench                  the figures for bench/run (deals and positions, 10 s a board)
 //   solver_bench [--deals N] [--positions N] [--budget-ms B] [--colours 2-9] [--small N] [--jobs J]
 //   solver_bench --pace [--games N] [--colours 5-7] [--players random,largest] [--budget-ms B] [--game-cpu-ms C]
-//   solver_bench --teardown       how long ~BoxesHintSearch and Stop take during a search, idle and with every core busy
-//   solver_bench --table docs/solvability.md [--deals N[,N...]] [--nodes N] [--colours 2-9] [--jobs J]
+//   solver_bench --teardown       how long ~BoxesHintSearch and Stop take during a search, idle and with every core
+//   busy solver_bench --table docs/solvability.md [--deals N[,N...]] [--nodes N] [--colours 2-9] [--jobs J]
 //
 // --deals takes one count, or one per colour count from the first.
 //
@@ -32,10 +32,10 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <sched.h>
 #include <iomanip>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -106,8 +106,9 @@ Outcome SolveOne(const BlockBoardCells& board, SolverBudget budget)
     BoxesSolver solver;
     const double cpu = ThreadCpuSeconds();
     const SolverResult r = solver.Solve(board, budget);
-    Outcome o{r.Verdict, static_cast<double>(r.Microseconds) / 1000.0, ThreadCpuSeconds() - cpu, r.Nodes,
-              solver.PeakMemory(), false};
+    Outcome o{
+        r.Verdict, static_cast<double>(r.Microseconds) / 1000.0, ThreadCpuSeconds() - cpu, r.Nodes, solver.PeakMemory(),
+        false};
     if (r.Verdict == SolverVerdict::Clearable)
         o.Wrong = !ReplayClears(board, r.Presses);
     if (r.Verdict == SolverVerdict::Dead && Blocks(board) <= CheckedDeadBlocks) {
@@ -180,10 +181,7 @@ struct Options {
 
 // Up to 5 colours most boards settle in milliseconds, so many; from 6 colours
 // many run the whole budget.
-int32_t DefaultCount(int32_t colours, bool afterMoves)
-{
-    return colours <= 5 ? (afterMoves ? 300 : 1000) : 40;
-}
+int32_t DefaultCount(int32_t colours, bool afterMoves) { return colours <= 5 ? (afterMoves ? 300 : 1000) : 40; }
 
 void PrintRow(const char* kind, int32_t colours, const std::vector<Outcome>& all, int32_t budgetMs, int64_t& wrong,
               int64_t& deadChecked)
@@ -262,7 +260,7 @@ void CheckSmallBoards(int32_t perKind, int64_t& wrong)
             ++boards;
             dead += !clearable;
             const bool agrees = r.Verdict == SolverVerdict::Clearable ? clearable && ReplayClears(board, r.Presses)
-                                                                       : r.Verdict == SolverVerdict::Dead && !clearable;
+                                                                      : r.Verdict == SolverVerdict::Dead && !clearable;
             disagree += !agrees;
         }
     }
@@ -287,8 +285,8 @@ int Figures(const Options& options)
                 options.BudgetMs, RandomMoves, LoadAverage().c_str());
     char budgetColumn[32];
     std::snprintf(budgetColumn, sizeof budgetColumn, "<=%gs", options.BudgetMs / 1000.0);
-    std::printf("  %s  %-9s %5s  %7s  %7s  %7s  %7s  %7s  %6s  %-19s  %-17s %s\n", "c", "boards", "n", "<=100ms", "<=1s",
-                budgetColumn, "median", "p95", "peakMB", "clear/dead/unknown", "goal", "result");
+    std::printf("  %s  %-9s %5s  %7s  %7s  %7s  %7s  %7s  %6s  %-19s  %-17s %s\n", "c", "boards", "n", "<=100ms",
+                "<=1s", budgetColumn, "median", "p95", "peakMB", "clear/dead/unknown", "goal", "result");
     int64_t wrong = 0;
     int64_t deadChecked = 0;
     const auto began = std::chrono::steady_clock::now();
@@ -296,8 +294,8 @@ int Figures(const Options& options)
     for (int32_t colours = options.FirstColours; colours <= options.LastColours; ++colours) {
         for (const bool afterMoves : {false, true}) {
             const int32_t count = afterMoves && options.Positions >= 0 ? options.Positions
-                                  : afterMoves                       ? DefaultCount(colours, true)
-                                                                     : options.DealsFor(colours, DefaultCount(colours, false));
+                                  : afterMoves                         ? DefaultCount(colours, true)
+                                               : options.DealsFor(colours, DefaultCount(colours, false));
             const auto all = RunAll(count, options.Jobs,
                                     [&](int32_t i) { return SolveOne(Board(colours, i, afterMoves), budget); });
             PrintRow(afterMoves ? "positions" : "deals", colours, all, options.BudgetMs, wrong, deadChecked);
@@ -305,8 +303,7 @@ int Figures(const Options& options)
     }
     if (options.SmallBoards > 0)
         CheckSmallBoards(options.SmallBoards, wrong);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("  wrong answers: %lld (every clearing sequence replayed; every dead verdict on the small boards, and "
                 "the %lld above on boards of at most %d blocks, checked by the exhaustive search)\n",
                 static_cast<long long>(wrong), static_cast<long long>(deadChecked), CheckedDeadBlocks);
@@ -358,13 +355,19 @@ void PlayGame(int32_t colours, const std::string& player, int32_t index, const O
         int64_t budgetUs = int64_t{options.BudgetMs} * 1000;
         const double leftUs = (static_cast<double>(options.GameCpuMs) / 1000.0 - gameCpu) * 1e6;
         if (options.GameCpuMs > 0)
-            budgetUs = leftUs <= 0 ? 0 : std::min<int64_t>(budgetUs, std::max<int64_t>(static_cast<int64_t>(leftUs) / 4, 1));
+            budgetUs = leftUs <= 0
+                           ? 0
+                           : std::min<int64_t>(budgetUs, std::max<int64_t>(static_cast<int64_t>(leftUs) / 4, 1));
         Outcome o;
         if (budgetUs > 0) {
             const double cpu = ThreadCpuSeconds();
             const SolverResult r = solver.Solve(game.BlockBoard, {0, budgetUs});
-            o = {r.Verdict, static_cast<double>(r.Microseconds) / 1000.0, ThreadCpuSeconds() - cpu, r.Nodes,
-                 solver.PeakMemory(), false};
+            o = {r.Verdict,
+                 static_cast<double>(r.Microseconds) / 1000.0,
+                 ThreadCpuSeconds() - cpu,
+                 r.Nodes,
+                 solver.PeakMemory(),
+                 false};
             if (r.Verdict == SolverVerdict::Clearable)
                 o.Wrong = !ReplayClears(game.BlockBoard, r.Presses);
             if (r.Verdict == SolverVerdict::Dead && Blocks(game.BlockBoard) <= CheckedDeadBlocks) {
@@ -411,8 +414,8 @@ int Pace(const Options& options)
                 "CPU a game; load average %s\n",
                 options.BudgetMs, static_cast<long long>(options.GameCpuMs / 1000), LoadAverage().c_str());
     std::printf("  %s  %-8s %5s %9s  %8s  %8s  %-23s  %-21s  %-21s  %6s  %s\n", "c", "player", "games", "positions",
-                "H@1s", "H@3s", "left clearable: back@1s/3s", "CPU/move mean/max s", "CPU/game mean/max s",
-                "peakMB", "goal");
+                "H@1s", "H@3s", "left clearable: back@1s/3s", "CPU/move mean/max s", "CPU/game mean/max s", "peakMB",
+                "goal");
     int64_t wrong = 0;
     for (int32_t colours = options.FirstColours; colours <= options.LastColours; ++colours)
         for (const std::string& player : options.Players) {
@@ -428,7 +431,9 @@ int Pace(const Options& options)
                     sum += x;
                 return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
             };
-            auto most = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+            auto most = [](const std::vector<double>& v) {
+                return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+            };
             std::string goal;
             if (colours == 5) {
                 const bool pass = 100.0 * f.Answered3s / n >= 99.5 && 100.0 * f.Back3s / lost >= 99.0;
@@ -562,8 +567,8 @@ int Table(const Options& options)
         if (deals < 10000) {
             char hours[32];
             std::snprintf(hours, sizeof hours, "%.1f", cpu / n * 10000 / 3600);
-            fewer << (fewer.tellp() == 0 ? "" : "; ") << colours << " colours: " << deals << " deals (10,000 would take "
-                  << hours << " hours of CPU)";
+            fewer << (fewer.tellp() == 0 ? "" : "; ") << colours << " colours: " << deals
+                  << " deals (10,000 would take " << hours << " hours of CPU)";
         }
         std::fprintf(stderr, "%s  (%.0f s of CPU)\n", line, cpu);
     }
@@ -578,7 +583,8 @@ int Table(const Options& options)
         << "Each deal is dealt by the game's own `DealBlockBoard`, from `ScriptedRandom`'s engine seeded with "
         << "1000003 x colours + i for deal i = 0, 1, 2, .... `BoxesSolver` then has a budget of " << options.Nodes
         << " positions a deal (about " << std::fixed << std::setprecision(1)
-        << (rate > 0 ? static_cast<double>(options.Nodes) / rate : 0.0) << " s on one core of the machine that made this table, at the " << std::lround(rate / 1000)
+        << (rate > 0 ? static_cast<double>(options.Nodes) / rate : 0.0)
+        << " s on one core of the machine that made this table, at the " << std::lround(rate / 1000)
         << " thousand positions a second it measured): *clearable* means the solver found a sequence of presses "
         << "that empties the board and replayed it through the game's own rules; *dead* means it proved that no "
         << "sequence exists; *unknown* means the budget ran out first. The last two columns are the positions the "
@@ -614,8 +620,7 @@ int main(int argc, char** argv)
             while (std::getline(list, item, ','))
                 options.Deals.push_back(std::max(0, std::atoi(item.c_str())));
             ok = !options.Deals.empty();
-        }
-        else if (arg == "--positions" && ok)
+        } else if (arg == "--positions" && ok)
             options.Positions = std::atoi(value);
         else if (arg == "--budget-ms" && ok)
             options.BudgetMs = std::max(1, std::atoi(value));
@@ -631,13 +636,11 @@ int main(int argc, char** argv)
             options.TeardownOnly = true;
             ok = true;
             --i; // no value
-        }
-        else if (arg == "--pace") {
+        } else if (arg == "--pace") {
             options.Pace = true;
             ok = true;
             --i; // no value
-        }
-        else if (arg == "--games" && ok)
+        } else if (arg == "--games" && ok)
             options.Games = std::max(1, std::atoi(value));
         else if (arg == "--game-cpu-ms" && ok)
             options.GameCpuMs = std::max<int64_t>(0, std::atoll(value));
@@ -650,19 +653,19 @@ int main(int argc, char** argv)
                 else
                     ok = false;
             ok = ok && !options.Players.empty();
-        }
-        else if (arg == "--colours" && ok)
+        } else if (arg == "--colours" && ok)
             ok = ParseRange(value, options.FirstColours, options.LastColours) && options.FirstColours >= 1 &&
                  options.LastColours <= MaxColours && options.FirstColours <= options.LastColours;
         else
             ok = false;
         if (!ok) {
-            std::fprintf(stderr,
-                         "usage: %s [--deals N[,N...]] [--positions N] [--budget-ms MS] [--colours A-B] [--small N] "
-                         "[--jobs J]\n       %s --pace [--games N] [--colours A-B] [--players random,largest] "
-                         "[--budget-ms MS] [--game-cpu-ms MS]\n       %s --table FILE.md [--deals N[,N...]] [--nodes N] "
-                         "[--colours A-B] [--jobs J]\n",
-                         argv[0], argv[0], argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--deals N[,N...]] [--positions N] [--budget-ms MS] [--colours A-B] [--small N] "
+                "[--jobs J]\n       %s --pace [--games N] [--colours A-B] [--players random,largest] "
+                "[--budget-ms MS] [--game-cpu-ms MS]\n       %s --table FILE.md [--deals N[,N...]] [--nodes N] "
+                "[--colours A-B] [--jobs J]\n",
+                argv[0], argv[0], argv[0]);
             return 2;
         }
         ++i;

@@ -1,11 +1,11 @@
 // Time per event of the windows' handlers, headless: a press and a hover in
 // TivaroBoxes, a tick in TivaroSnake, and the board drawings.
-#include "qt/QtPixels.h"
 #include "boxes/BoxesDrawing.h"
-#include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
-#include "snake/SnakeDrawing.h"
+#include "qt/BoxesMainFrm.h"
+#include "qt/QtPixels.h"
 #include "qt/SnakeMainFrm.h"
+#include "snake/SnakeDrawing.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -14,7 +14,8 @@ namespace {
 
 using namespace tivaro::companion;
 
-void CheckPath(const std::optional<std::string>& path) {
+void CheckPath(const std::optional<std::string>& path)
+{
     if (!path)
         return;
     // A found path is never empty and never carries the zero that ended it.
@@ -28,7 +29,8 @@ void CheckPath(const std::optional<std::string>& path) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto path = ReadAppPathFromWineRegistry(text, KestrovaExe);
     CheckPath(path);
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ReadAt readAt = [&](uint64_t offset, std::span<char> space) -> std::ptrdiff_t {
             if (offset > size)
                 __builtin_trap();
-            const size_t count = std::min({space.size(), size - static_cast<size_t>(offset), (reads++ + size) % 97 + 1});
+            const size_t count = std::min(
+                {space.size(), size - static_cast<size_t>(offset), (reads++ + size) % 97 + 1});
             std::copy_n(text.data() + offset, count, space.data());
             return static_cast<std::ptrdiff_t>(count);
         };

@@ -103,8 +103,8 @@ std::optional<long> WindowPid(Display* display, Window window, Atom netWmPid)
     unsigned char* data = nullptr;
     std::optional<long> pid;
     if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success
-        && data && type == XA_CARDINAL && format == 32 && count == 1)
+                           &data) == Success &&
+        data && type == XA_CARDINAL && format == 32 && count == 1)
         pid = *reinterpret_cast<long*>(data); // Xlib hands 32-bit items over as longs
     if (data)
         XFree(data);
@@ -162,8 +162,8 @@ std::vector<Window> WaitPainted(Display* display, pid_t pid, bool child, const O
 {
     for (;;) {
         const std::vector<Window> windows = MappedTopLevels(display, pid, options.Name);
-        if (static_cast<int>(windows.size()) >= options.Windows
-            && Painted(display, windows.front(), options.PixelX, options.PixelY))
+        if (static_cast<int>(windows.size()) >= options.Windows &&
+            Painted(display, windows.front(), options.PixelX, options.PixelY))
             return windows;
         if (child) {
             int status = 0;
@@ -356,8 +356,8 @@ int Start(const Options& options, char** argv)
         end();
         Fail("no painted window within the time-out");
     }
-    std::printf("paint_ms=%.2f cpu_ms=%.2f pid=%d window=%s", paintMs,
-                cpuNs ? static_cast<double>(*cpuNs) / 1e6 : -1.0, measured, Hex(windows.front()).c_str());
+    std::printf("paint_ms=%.2f cpu_ms=%.2f pid=%d window=%s", paintMs, cpuNs ? static_cast<double>(*cpuNs) / 1e6 : -1.0,
+                measured, Hex(windows.front()).c_str());
     if (options.Memory) {
         SleepMs(options.SettleMs);
         const std::optional<Memory> memory = ReadMemory(measured);
@@ -473,8 +473,7 @@ struct Screen {
     explicit Screen(Display* display)
         : Image(XGetImage(display, DefaultRootWindow(display), 0, 0,
                           static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display))),
-                          static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display))), AllPlanes,
-                          ZPixmap))
+                          static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display))), AllPlanes, ZPixmap))
     {
         if (!Image)
             Fail("cannot read the screen");

@@ -83,7 +83,10 @@ inline constexpr uint64_t Bottoms = 0x0001000100010001u;
 inline constexpr uint64_t Tops = 0x8000800080008000u;
 
 // Each cell's bit moved to the cell above, below, right or left of it.
-inline Bits Up(const Bits& x) { return {{(x.W[0] << 1) & ~Bottoms, (x.W[1] << 1) & ~Bottoms, (x.W[2] << 1) & ~Bottoms}}; }
+inline Bits Up(const Bits& x)
+{
+    return {{(x.W[0] << 1) & ~Bottoms, (x.W[1] << 1) & ~Bottoms, (x.W[2] << 1) & ~Bottoms}};
+}
 inline Bits Down(const Bits& x) { return {{(x.W[0] >> 1) & ~Tops, (x.W[1] >> 1) & ~Tops, (x.W[2] >> 1) & ~Tops}}; }
 inline Bits Right(const Bits& x)
 {
@@ -130,10 +133,13 @@ inline constexpr ByteTables Tables = MakeByteTables();
 inline uint32_t Compress16(uint32_t v, uint32_t keep)
 {
     const uint32_t low = keep & 0xFFu;
-    return Tables.Compress[low][v & 0xFFu] |
-           static_cast<uint32_t>(Tables.Compress[keep >> 8][v >> 8 & 0xFFu]) << Ones(low);
+    return Tables.Compress[low][v & 0xFFu] | static_cast<uint32_t>(Tables.Compress[keep >> 8][v >> 8 & 0xFFu])
+                                                 << Ones(low);
 }
-inline uint64_t Spread16(uint32_t v) { return Tables.Spread[v & 0xFFu] | uint64_t{Tables.Spread[v >> 8 & 0xFFu]} << 32; }
+inline uint64_t Spread16(uint32_t v)
+{
+    return Tables.Spread[v & 0xFFu] | uint64_t{Tables.Spread[v >> 8 & 0xFFu]} << 32;
+}
 
 // Bits of the columns from `c` on moved one column left, over column c.
 inline void DeleteColumn(Bits& b, int32_t c)

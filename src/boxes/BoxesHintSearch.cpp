@@ -26,7 +26,9 @@ bool IsFullBoard(const BlockBoardCells& board)
 
 struct BoxesHintSearch::Worker {
     Worker(SolverBudget budget, size_t memoryLimit, int64_t gameCpuMicroseconds)
-        : Budget(budget), GameCpu(gameCpuMicroseconds), Solver(memoryLimit)
+        : Budget(budget),
+          GameCpu(gameCpuMicroseconds),
+          Solver(memoryLimit)
     {
     }
 
@@ -162,10 +164,10 @@ struct BoxesHintSearch::Worker {
     bool Release = false;    // free the solver's memory
     bool Working = false;    // the worker holds a job (a board or a release)
     bool Quit = false;
-    bool Paused = false; // no search runs until resumed
-    bool Orphaned = false; // the destructor has left the worker to free itself
-    bool Exited = false;   // Run has returned
-    bool Started = false; // Generation names a board (not a Stop)
+    bool Paused = false;       // no search runs until resumed
+    bool Orphaned = false;     // the destructor has left the worker to free itself
+    bool Exited = false;       // Run has returned
+    bool Started = false;      // Generation names a board (not a Stop)
     std::vector<Hint> Results; // for Boards: Searching until settled
 
     WorkerThread Thread;

@@ -35,8 +35,7 @@ public:
     static constexpr int64_t DefaultGameCpu = 25'000'000;
 
     // The worker runs at the system's lowest priority (idle work).
-    explicit BoxesHintSearch(SolverBudget budget = DefaultBudget,
-                             size_t memoryLimit = BoxesSolver::DefaultMemoryLimit,
+    explicit BoxesHintSearch(SolverBudget budget = DefaultBudget, size_t memoryLimit = BoxesSolver::DefaultMemoryLimit,
                              int64_t gameCpuMicroseconds = DefaultGameCpu);
     // Cancels any search and returns within a millisecond; the worker frees
     // the solver's memory and ends on its own.

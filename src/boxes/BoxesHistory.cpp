@@ -31,15 +31,9 @@ void BoxesHistory::Push(BoxesMove move, const BlockBoardCells& after)
     Last = Shown;
 }
 
-BoxesMove BoxesHistory::Undo()
-{
-    return CanUndo() ? Positions[size_t(Shown--)].Move : BoxesMove{};
-}
+BoxesMove BoxesHistory::Undo() { return CanUndo() ? Positions[size_t(Shown--)].Move : BoxesMove{}; }
 
-BoxesMove BoxesHistory::Redo()
-{
-    return CanRedo() ? Positions[size_t(++Shown)].Move : BoxesMove{};
-}
+BoxesMove BoxesHistory::Redo() { return CanRedo() ? Positions[size_t(++Shown)].Move : BoxesMove{}; }
 
 BlockBoardCells BoxesHistory::Board(int32_t position) const
 {

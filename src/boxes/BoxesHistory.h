@@ -25,7 +25,7 @@ enum class Settled : uint8_t {
 // What the history can tell about the position shown, from proven positions only.
 struct HistoryAnswer {
     Settled Shown = Settled::Unknown;
-    int32_t StepsBack = 0; // > 0: that many undos reach a clearable position
+    int32_t StepsBack = 0;  // > 0: that many undos reach a clearable position
     int32_t LosingMove = 0; // > 0: the move (1 = the first) after which it could not be cleared
 };
 
@@ -46,7 +46,7 @@ public:
     BoxesMove Redo();
 
     int32_t ShownAt() const { return Shown; } // 0: the deal
-    int32_t Count() const { return Last; }     // removals on record, redo ones included
+    int32_t Count() const { return Last; }    // removals on record, redo ones included
     BlockBoardCells Board(int32_t position) const;
     bool Shows(const BlockBoardCells& board) const { return Board(Shown) == board; }
 

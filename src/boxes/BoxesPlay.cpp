@@ -45,10 +45,7 @@ BoxesPlay::BoxesPlay(ShellView& view, const WindowDescription& description, std:
 {
 }
 
-void BoxesPlay::GameSetup()
-{
-    View.SetStartHint(texts::StartHint);
-}
+void BoxesPlay::GameSetup() { View.SetStartHint(texts::StartHint); }
 
 void BoxesPlay::NewGame(int32_t colourCount)
 {
@@ -444,7 +441,8 @@ void BoxesPlay::ShowHint(bool gameOver)
     // Only once the search has given up on the board shown, or proved it
     // dead, is the way back named.
     if (answer.StepsBack > 0 && !(answer.Shown == Settled::Unknown && searchingShown && answer.LosingMove == 0))
-        said += (answer.Shown == Settled::Unknown ? "；" : "，") + Counted(texts::StepsBackToClearable, answer.StepsBack);
+        said += (answer.Shown == Settled::Unknown ? "；" : "，") +
+                Counted(texts::StepsBackToClearable, answer.StepsBack);
     View.ShowMessage(said);
 }
 

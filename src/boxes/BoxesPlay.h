@@ -38,7 +38,6 @@ public:
     bool Undo();
     bool Redo();
 
-
     BoardSize AccessibleCells() const override { return Game.BoardSize; }
     std::string CellName(CellPos cell) const override;
 
@@ -80,7 +79,7 @@ private:
     // Hidden after a deal and after a mouse press; shown by the cursor keys.
     CellPos CursorCell{1, BoxesGame::Rows};
     bool CursorShown = false;
-    bool Dealt = false; // a game was dealt: a board with no group left has ended
+    bool Dealt = false;      // a game was dealt: a board with no group left has ended
     BoardMarks ShownMarks{}; // as last painted
     BoxesHistory Moves;
     BoxesHintSearch HintSearch;

@@ -158,9 +158,8 @@ bool ReplayClears(const BlockBoardCells& board, const std::vector<CellPos>& pres
 class BoxesSolver::Search {
 public:
     explicit Search(size_t memoryLimit)
-        : Table(memoryLimit > sizeof(Search) + FramesMaxBytes
-                    ? (memoryLimit - sizeof(Search) - FramesMaxBytes) * 2 / 3
-                    : 0)
+        : Table(memoryLimit > sizeof(Search) + FramesMaxBytes ? (memoryLimit - sizeof(Search) - FramesMaxBytes) * 2 / 3
+                                                              : 0)
     {
     }
 
@@ -223,10 +222,7 @@ private:
     bool Nested(const Position& root);
     bool Stop();
     Frame& FrameAt(int32_t depth);
-    void NotePeak()
-    {
-        Peak = std::max(Peak, sizeof(Search) + Frames.size() * sizeof(Frame) + Table.PeakBytes);
-    }
+    void NotePeak() { Peak = std::max(Peak, sizeof(Search) + Frames.size() * sizeof(Frame) + Table.PeakBytes); }
     int32_t Scored(const Position& p, bool noisy)
     {
         int32_t score = Scatter(p) * 64;
@@ -255,9 +251,9 @@ private:
 
     // The current call.
     const std::atomic<bool>* Cancel = nullptr;
-    int64_t Nodes = 0;        // positions expanded
-    int64_t NodeLimit = 0;    // 0: none
-    int64_t RoundLimit = 0;   // Prove's current round; 0: none
+    int64_t Nodes = 0;      // positions expanded
+    int64_t NodeLimit = 0;  // 0: none
+    int64_t RoundLimit = 0; // Prove's current round; 0: none
     std::chrono::steady_clock::time_point Deadline{};
     bool HasDeadline = false;
     bool Halted = false; // budget spent or cancelled: the call ends
@@ -293,8 +289,7 @@ BoxesSolver::Search::Frame& BoxesSolver::Search::FrameAt(int32_t depth)
     return *Frames[depth];
 }
 
-BoxesSolver::Search::Outcome BoxesSolver::Search::Prove(const Position& p, const Key& key, uint64_t hash,
-                                                        int32_t depth)
+BoxesSolver::Search::Outcome BoxesSolver::Search::Prove(const Position& p, const Key& key, uint64_t hash, int32_t depth)
 {
     ++Nodes;
     if (Stop())
@@ -528,7 +523,8 @@ SolverResult BoxesSolver::Search::Run(const BlockBoardCells& cells, SolverBudget
         outcome = Prove(root, key, hash, 0);
         RoundLimit = 0;
         roundNodes += roundNodes / 2;
-        for (const int64_t until = Nodes + NestedShare * (Nodes - before); outcome == Outcome::Stopped && !Halted && Nodes < until;) {
+        for (const int64_t until = Nodes + NestedShare * (Nodes - before);
+             outcome == Outcome::Stopped && !Halted && Nodes < until;) {
             NoiseState = 0x2545F4914F6CDD1Du * ++pass;
             if (Nested(root))
                 outcome = Outcome::Clear;

@@ -3,10 +3,7 @@
 namespace tivaro {
 
 namespace {
-int32_t Edge(int64_t index, int64_t extent, int64_t count)
-{
-    return static_cast<int32_t>(index * extent / count);
-}
+int32_t Edge(int64_t index, int64_t extent, int64_t count) { return static_cast<int32_t>(index * extent / count); }
 } // namespace
 
 PixelRect CellRect(BoardSize size, CellPos cell, int32_t width, int32_t height)

@@ -17,10 +17,7 @@ struct BoardSize {
     int32_t Cols = 0;
     int32_t Rows = 0;
     friend constexpr bool operator==(BoardSize, BoardSize) = default;
-    constexpr bool Contains(CellPos p) const
-    {
-        return p.Col >= 1 && p.Col <= Cols && p.Row >= 1 && p.Row <= Rows;
-    }
+    constexpr bool Contains(CellPos p) const { return p.Col >= 1 && p.Col <= Cols && p.Row >= 1 && p.Row <= Rows; }
 };
 
 struct Rgb {

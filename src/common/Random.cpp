@@ -21,14 +21,12 @@ void ClockRandom::Reseed()
 }
 
 ScriptedRandom::ScriptedRandom(std::vector<int32_t> script, uint32_t fallbackSeed)
-    : Script(std::move(script)), Fallback(fallbackSeed)
+    : Script(std::move(script)),
+      Fallback(fallbackSeed)
 {
 }
 
-void ScriptedRandom::Append(std::vector<int32_t> more)
-{
-    Script.insert(Script.end(), more.begin(), more.end());
-}
+void ScriptedRandom::Append(std::vector<int32_t> more) { Script.insert(Script.end(), more.begin(), more.end()); }
 
 int32_t ScriptedRandom::Uniform(int32_t n)
 {

@@ -149,16 +149,10 @@ int64_t ThisThreadsCpuMicroseconds()
 
 #endif
 
-Guard::Guard()
-    : Os(std::make_unique<Native>())
-{
-}
+Guard::Guard() : Os(std::make_unique<Native>()) {}
 Guard::~Guard() = default;
 
-WorkerThread::WorkerThread()
-    : Os(std::make_unique<Native>())
-{
-}
+WorkerThread::WorkerThread() : Os(std::make_unique<Native>()) {}
 WorkerThread::~WorkerThread() = default;
 
 } // namespace tivaro

@@ -38,11 +38,7 @@ private:
 
 class Locked {
 public:
-    explicit Locked(Guard& guard)
-        : Held(guard)
-    {
-        Held.Lock();
-    }
+    explicit Locked(Guard& guard) : Held(guard) { Held.Lock(); }
     ~Locked() { Held.Unlock(); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;

@@ -53,7 +53,10 @@ public:
     bool isValid() const override { return Board && Table() && Table()->Size().Contains(Cell); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return Board ? Board->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return Board ? QAccessible::queryAccessibleInterface(Board) : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return Board ? QAccessible::queryAccessibleInterface(Board) : nullptr;
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -161,10 +164,7 @@ BoardSize BoardAccessible::Size() const
 
 int BoardAccessible::IndexOf(CellPos cell) const { return ReadingIndex(Size(), cell); }
 
-QAccessible::Role BoardAccessible::role() const
-{
-    return childCount() > 0 ? QAccessible::Table : QAccessible::Client;
-}
+QAccessible::Role BoardAccessible::role() const { return childCount() > 0 ? QAccessible::Table : QAccessible::Client; }
 
 int BoardAccessible::childCount() const
 {
@@ -186,8 +186,7 @@ QAccessibleInterface* BoardAccessible::child(int index) const
     }
     QAccessible::Id& id = CellIds[size_t(index)];
     if (!id)
-        id = QAccessible::registerAccessibleInterface(
-            new CellAccessible(Board(), *cell));
+        id = QAccessible::registerAccessibleInterface(new CellAccessible(Board(), *cell));
     return QAccessible::accessibleInterface(id);
 }
 
@@ -232,15 +231,9 @@ QAccessibleInterface* BoardAccessible::cellAt(int row, int column) const
     return child(IndexOf(CellPos{column + 1, row + 1}));
 }
 
-QString BoardAccessible::columnDescription(int column) const
-{
-    return Counted(texts::ColumnHeader, column + 1);
-}
+QString BoardAccessible::columnDescription(int column) const { return Counted(texts::ColumnHeader, column + 1); }
 
-QString BoardAccessible::rowDescription(int row) const
-{
-    return Counted(texts::RowHeader, row + 1);
-}
+QString BoardAccessible::rowDescription(int row) const { return Counted(texts::RowHeader, row + 1); }
 
 void AnnounceBoardFocus(BoardImage* board)
 {

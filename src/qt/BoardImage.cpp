@@ -297,10 +297,7 @@ void ClickImage::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, Pixmap);
 }
 
-void ClickImage::mousePressEvent(QMouseEvent* event)
-{
-    Pressed = event->button() == Qt::LeftButton;
-}
+void ClickImage::mousePressEvent(QMouseEvent* event) { Pressed = event->button() == Qt::LeftButton; }
 
 void ClickImage::mouseDoubleClickEvent(QMouseEvent*)
 {

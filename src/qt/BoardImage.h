@@ -71,9 +71,9 @@ private:
     void WatchScreen(QScreen* screen);
     QMetaObject::Connection ScreenChanges[2];
 #endif
-    bool Hooked = false;       // to the window, once shown
-    bool HeldFromEdge = false; // a button pressed on the bitmap's edge, in the window's events
-    bool EdgeCursor = false;   // the window shows the board's cursor at that edge
+    bool Hooked = false;        // to the window, once shown
+    bool HeldFromEdge = false;  // a button pressed on the bitmap's edge, in the window's events
+    bool EdgeCursor = false;    // the window shows the board's cursor at that edge
     bool HeldOffBitmap = false; // the buttons held were first pressed just outside the bitmap
     // The last pointer event of the window itself, in its logical pixels.
     QPointF WindowPointer, WindowPointerGlobal;

@@ -16,7 +16,7 @@ BoxesMainFrm::BoxesMainFrm(const WindowDescription& description, std::unique_ptr
 
 void BoxesMainFrm::MainImageMouseDown(QPoint pixel, Qt::MouseButton button)
 {
-    const MouseButton played = button == Qt::LeftButton    ? MouseButton::Left
+    const MouseButton played = button == Qt::LeftButton     ? MouseButton::Left
                                : button == Qt::RightButton  ? MouseButton::Right
                                : button == Qt::MiddleButton ? MouseButton::Middle
                                                             : MouseButton::Other;

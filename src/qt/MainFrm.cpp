@@ -9,13 +9,13 @@
 #include "shell/Texts.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QHideEvent>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QShowEvent>
@@ -58,8 +58,8 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
-        const bool back =
-            key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
+        const bool back = key->key() == Qt::Key_Backtab ||
+                          (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
         if (!back && key->key() != Qt::Key_Tab)
             return false;
         auto* control = static_cast<QWidget*>(watched);
@@ -138,14 +138,9 @@ void ShowMessage(QWidget* parent, const QString& text)
     box.exec();
 }
 
-void OpenAddress(QWidget*, const QString& address)
-{
-    QDesktopServices::openUrl(QUrl(address));
-}
+void OpenAddress(QWidget*, const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
 
-TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent)
-    : QWidget(parent),
-      Description(description)
+TMainFrm::TMainFrm(const WindowDescription& description, QWidget* parent) : QWidget(parent), Description(description)
 {
     InstallAccessibleFactory();
     setWindowTitle(Text(Description.Caption));
@@ -263,15 +258,12 @@ void TMainFrm::BuildStartPopupMenu()
 void TMainFrm::SetTooltipHidePause(int32_t ms)
 {
     // Only the three controls with tooltips of their own show them.
-    for (QWidget* control : {static_cast<QWidget*>(LogoImage), static_cast<QWidget*>(KestrovaSB),
-                             static_cast<QWidget*>(StarSB)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(LogoImage), static_cast<QWidget*>(KestrovaSB), static_cast<QWidget*>(StarSB)})
         control->setToolTipDuration(ms);
 }
 
-void TMainFrm::PopupStartMenu()
-{
-    StartPopupMenu->popup(QCursor::pos());
-}
+void TMainFrm::PopupStartMenu() { StartPopupMenu->popup(QCursor::pos()); }
 
 void TMainFrm::PopupStartMenuAtStartButton()
 {
@@ -377,14 +369,8 @@ void TMainFrm::changeEvent(QEvent* event)
     }
 }
 
-void TMainFrm::Announce(std::string_view words)
-{
-    tivaro::Announce(this, Text(words));
-}
+void TMainFrm::Announce(std::string_view words) { tivaro::Announce(this, Text(words)); }
 
-bool TMainFrm::ScreenReaderListening() const
-{
-    return QAccessible::isActive();
-}
+bool TMainFrm::ScreenReaderListening() const { return QAccessible::isActive(); }
 
 } // namespace tivaro

@@ -54,7 +54,7 @@ public:
     QPlainTextEdit* Memo1;
     QMenu* StartPopupMenu;
     QAction* EasyItem;
-    QMenu* SpliteXItem; // its menuAction()'s data holds the chosen colour count
+    QMenu* SpliteXItem;                    // its menuAction()'s data holds the chosen colour count
     std::array<QAction*, 8> ColourItems{}; // X2..X9, each with its count as data
 
     int32_t ChosenColourCount() const { return Play->ChosenColourCount(); }

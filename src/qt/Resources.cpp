@@ -70,16 +70,16 @@ private:
     QImage Normal, Disabled;
 };
 
-QIcon TwoGlyphs(const QImage& strip)
-{
-    return QIcon(new GlyphEngine(Glyph(strip, 0), Glyph(strip, 1)));
-}
+QIcon TwoGlyphs(const QImage& strip) { return QIcon(new GlyphEngine(Glyph(strip, 0), Glyph(strip, 1))); }
 
 } // namespace
 
 QPixmap LogoBitmap() { return QPixmap::fromImage(Wrapped(logo_pixels, logo_width, logo_height)); }
 QIcon StartGlyph() { return TwoGlyphs(Wrapped(start_glyph_pixels, start_glyph_width, start_glyph_height)); }
 QIcon PadlockGlyph() { return TwoGlyphs(Wrapped(padlock_glyph_pixels, padlock_glyph_width, padlock_glyph_height)); }
-QIcon WindowIcon() { return QIcon(QPixmap::fromImage(Wrapped(blocks_icon_pixels, blocks_icon_width, blocks_icon_height))); }
+QIcon WindowIcon()
+{
+    return QIcon(QPixmap::fromImage(Wrapped(blocks_icon_pixels, blocks_icon_width, blocks_icon_height)));
+}
 
 } // namespace tivaro

@@ -17,10 +17,7 @@ SnakeMainFrm::SnakeMainFrm(const WindowDescription& description, std::unique_ptr
     Snake.FormCreate();
 }
 
-void SnakeMainFrm::InstallKeyHook()
-{
-    QApplication::instance()->installEventFilter(this);
-}
+void SnakeMainFrm::InstallKeyHook() { QApplication::instance()->installEventFilter(this); }
 
 void SnakeMainFrm::SetTimer1Enabled(bool enabled)
 {

@@ -17,10 +17,7 @@ QAccessibleInterface* SubmenuItemAccessible::For(QObject* object)
     return nullptr;
 }
 
-QWindow* SubmenuItemAccessible::window() const
-{
-    return Owner ? Owner->window()->windowHandle() : nullptr;
-}
+QWindow* SubmenuItemAccessible::window() const { return Owner ? Owner->window()->windowHandle() : nullptr; }
 
 QAccessibleInterface* SubmenuItemAccessible::child(int index) const
 {

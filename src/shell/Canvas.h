@@ -30,9 +30,13 @@ public:
 
     void SetPenColor(Rgb colour) { Pen = Pack(colour); }
     void SetBrushColor(Rgb colour) { Brush = Pack(colour); }
-    void FillRect(PixelRect rect);           // with the brush, clipped to the buffer
-    void MoveTo(int32_t x, int32_t y) { PenX = x; PenY = y; }
-    void LineTo(int32_t x, int32_t y);       // one pixel wide, with the pen
+    void FillRect(PixelRect rect); // with the brush, clipped to the buffer
+    void MoveTo(int32_t x, int32_t y)
+    {
+        PenX = x;
+        PenY = y;
+    }
+    void LineTo(int32_t x, int32_t y); // one pixel wide, with the pen
 
     static uint32_t Pack(Rgb c) { return 0xFF000000u | uint32_t{c.R} << 16 | uint32_t{c.G} << 8 | c.B; }
 

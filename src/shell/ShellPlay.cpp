@@ -51,10 +51,7 @@ void ShellPlay::EasyItemClick()
     NewGame(SpliteXItemTag);
 }
 
-void ShellPlay::LogoImageClick()
-{
-    View.OpenAddress(HomePageAddress);
-}
+void ShellPlay::LogoImageClick() { View.OpenAddress(HomePageAddress); }
 
 void ShellPlay::KestrovaSBClick()
 {

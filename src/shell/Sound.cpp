@@ -23,7 +23,8 @@ std::vector<Note> NotesOf(const SoundCue& cue)
     // A rest that sets it apart from the step's cue before it, then two
     // rising notes.
     case CueKind::Eat:
-        return {{0, cue.DurationMs - cue.DurationMs * 3 / 8 * 2}, {1046.5, cue.DurationMs * 3 / 8},
+        return {{0, cue.DurationMs - cue.DurationMs * 3 / 8 * 2},
+                {1046.5, cue.DurationMs * 3 / 8},
                 {1568.0, cue.DurationMs * 3 / 8}};
     case CueKind::End: return {{523.3, cue.DurationMs / 3}, {392.0, cue.DurationMs / 3}, {261.6, cue.DurationMs / 3}};
     }
@@ -48,9 +49,8 @@ std::vector<int16_t> CueSamples(const SoundCue& cue)
             // The warning buzzes: a square wave is heard apart from any tone.
             if (cue.Kind == CueKind::Warning)
                 wave = wave >= 0 ? 0.6 : -0.6;
-            const double envelope =
-                std::min({1.0, double(i) / double(std::max<int64_t>(ramp, 1)),
-                          double(count - 1 - i) / double(std::max<int64_t>(ramp, 1))});
+            const double envelope = std::min({1.0, double(i) / double(std::max<int64_t>(ramp, 1)),
+                                              double(count - 1 - i) / double(std::max<int64_t>(ramp, 1))});
             frames.push_back(static_cast<int16_t>(std::lround(wave * envelope * left)));
             frames.push_back(static_cast<int16_t>(std::lround(wave * envelope * right)));
         }

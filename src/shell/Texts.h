@@ -5,8 +5,8 @@
 
 namespace tivaro::texts {
 
-inline constexpr std::string_view StartGame = "开始游戏";          // StarSB's tooltip, EasyItem
-inline constexpr std::string_view SetColourCount = "设定颜色数";   // SpliteXItem
+inline constexpr std::string_view StartGame = "开始游戏";        // StarSB's tooltip, EasyItem
+inline constexpr std::string_view SetColourCount = "设定颜色数"; // SpliteXItem
 inline constexpr std::string_view Instructions = "游戏说明：消除所有的方块\n才算挑战成功，快快努力吧\n。";
 
 inline constexpr std::string_view Won = "挑战成功，好棒！";
@@ -58,8 +58,11 @@ inline constexpr std::string_view KestrovaDescription = "打开 Kestrova 的下�
 inline constexpr std::string_view InstructionsName = "游戏说明";
 inline constexpr std::string_view InstructionsDescription = "消除所有的方块才算挑战成功";
 // The block colours by index 1..9, as a player names them; an empty cell.
+// Laid out by hand: clang-format aligns wide characters as if they were narrow.
+// clang-format off
 inline constexpr std::array<std::string_view, 10> ColourNames = {
     "", "黄色", "红色", "蓝色", "亮绿色", "褐红色", "深绿色", "青色", "天蓝色", "灰绿色"};
+// clang-format on
 inline constexpr std::string_view EmptyCell = "空";
 // A cell's place and group, the counts between the words: "，第 3 列，第 16 行", "，2 个相连".
 inline constexpr std::string_view CellColumn[2] = {"，第 ", " 列"};

@@ -142,11 +142,7 @@ std::optional<CellPos> BoardCellOf(BoardSize size, LONG childId)
 
 class BoardAccessible final : public AccessibleBase {
 public:
-    BoardAccessible(HWND board, const AccessibleBoardSource& source)
-        : Board(board),
-          Source(&source)
-    {
-    }
+    BoardAccessible(HWND board, const AccessibleBoardSource& source) : Board(board), Source(&source) {}
 
     void Disconnect() { Source = nullptr; }
 
@@ -165,7 +161,8 @@ public:
         *parent = nullptr;
         if (!Source)
             return RPC_E_DISCONNECTED;
-        return Msaa()->CreateStdAccessibleObject(Board, OBJID_WINDOW, __uuidof(IDispatch), reinterpret_cast<void**>(parent));
+        return Msaa()->CreateStdAccessibleObject(Board, OBJID_WINDOW, __uuidof(IDispatch),
+                                                 reinterpret_cast<void**>(parent));
     }
 
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override
@@ -231,7 +228,9 @@ public:
             return hr;
         // A board with no cells to tell (the snake's) is a picture.
         const BoardSize size = Source->AccessibleCells();
-        SetChild(role, cell ? ROLE_SYSTEM_CELL : size.Cols > 0 && size.Rows > 0 ? ROLE_SYSTEM_TABLE : ROLE_SYSTEM_GRAPHIC);
+        SetChild(role, cell                             ? ROLE_SYSTEM_CELL
+                       : size.Cols > 0 && size.Rows > 0 ? ROLE_SYSTEM_TABLE
+                                                        : ROLE_SYSTEM_GRAPHIC);
         return S_OK;
     }
 
@@ -346,7 +345,7 @@ public:
             // The board among its siblings: the standard object knows them.
             IAccessible* standard = nullptr;
             if (FAILED(Msaa()->CreateStdAccessibleObject(Board, OBJID_CLIENT, __uuidof(IAccessible),
-                                                 reinterpret_cast<void**>(&standard))))
+                                                         reinterpret_cast<void**>(&standard))))
                 return S_FALSE;
             const HRESULT navigated = standard->accNavigate(direction, start, end);
             standard->Release();
@@ -522,7 +521,10 @@ public:
     {
         return Standard->get_accState(child, state);
     }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return Standard->get_accHelp(child, help); }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override
+    {
+        return Standard->get_accHelp(child, help);
+    }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override
     {
         return Standard->get_accHelpTopic(file, child, topic);
@@ -540,7 +542,10 @@ public:
     {
         return Standard->get_accDefaultAction(child, action);
     }
-    HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override { return Standard->accSelect(flags, child); }
+    HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override
+    {
+        return Standard->accSelect(flags, child);
+    }
     HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height, VARIANT child) override
     {
         return Standard->accLocation(left, top, width, height, child);
@@ -553,11 +558,11 @@ public:
     {
         return Standard->accHitTest(x, y, hit);
     }
-    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override { return Standard->accDoDefaultAction(child); }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override
     {
-        return Standard->accDoDefaultAction(child);
+        return Standard->put_accName(child, name);
     }
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override { return Standard->put_accName(child, name); }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override
     {
         return Standard->put_accValue(child, value);
@@ -585,8 +590,8 @@ LRESULT CALLBACK AnnotatedProc(HWND control, UINT message, WPARAM wParam, LPARAM
             if (SUCCEEDED(Msaa()->CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
                                                             reinterpret_cast<void**>(&standard)))) {
                 auto* object = new AnnotatedAccessible(control, standard, *annotation);
-                const LRESULT result =
-                    Msaa()->LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object));
+                const LRESULT result = Msaa()->LresultFromObject(__uuidof(IAccessible), wParam,
+                                                                 static_cast<IAccessible*>(object));
                 object->Release();
                 if (result > 0)
                     return result;

@@ -10,9 +10,7 @@ BoxesMainFrm::BoxesMainFrm(HINSTANCE instance, const WindowDescription& descript
         return;
     Attach(Boxes);
     MainImage->MouseMove = [this](int32_t x, int32_t y) { Boxes.MainImageMouseMove(x, y); };
-    MainImage->MouseDown = [this](MouseButton button, int32_t x, int32_t y) {
-        Boxes.MainImageMouseDown(button, x, y);
-    };
+    MainImage->MouseDown = [this](MouseButton button, int32_t x, int32_t y) { Boxes.MainImageMouseDown(button, x, y); };
     Boxes.FormCreate();
 }
 

@@ -76,11 +76,13 @@ Picture Resized(const Picture& picture, RECT part, int32_t width, int32_t height
     if (picture.Pixels.empty() || partWidth <= 0 || partHeight <= 0)
         return out;
     for (int32_t y = 0; y < height; ++y) {
-        const int32_t sy = std::clamp(int32_t(part.top) + int32_t(int64_t{y} * partHeight / height), 0, picture.Height - 1);
+        const int32_t sy = std::clamp(int32_t(part.top) + int32_t(int64_t{y} * partHeight / height), 0,
+                                      picture.Height - 1);
         for (int32_t x = 0; x < width; ++x) {
-            const int32_t sx =
-                std::clamp(int32_t(part.left) + int32_t(int64_t{x} * partWidth / width), 0, picture.Width - 1);
-            out.Pixels[size_t(y) * size_t(width) + size_t(x)] = picture.Pixels[size_t(sy) * size_t(picture.Width) + size_t(sx)];
+            const int32_t sx = std::clamp(int32_t(part.left) + int32_t(int64_t{x} * partWidth / width), 0,
+                                          picture.Width - 1);
+            out.Pixels[size_t(y) * size_t(width) + size_t(x)] =
+                picture.Pixels[size_t(sy) * size_t(picture.Width) + size_t(sx)];
         }
     }
     return out;
@@ -137,10 +139,7 @@ PixelBuffer BoardImage::Surface()
     return {static_cast<uint8_t*>(Bits), ptrdiff_t{BitmapWidth} * 4, BitmapWidth, BitmapHeight};
 }
 
-void BoardImage::Present()
-{
-    InvalidateRect(Window, nullptr, FALSE);
-}
+void BoardImage::Present() { InvalidateRect(Window, nullptr, FALSE); }
 
 void BoardImage::Present(std::span<const PixelRect> changed)
 {
@@ -260,16 +259,15 @@ void BoardImage::Paint()
 
 // ---- SpeedButton
 
-SpeedButton::SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, const Picture& glyph,
-                         HBRUSH background)
+SpeedButton::SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, const Picture& glyph, HBRUSH background)
     : Id(id),
       GlyphSize{glyph.Width, glyph.Height},
       Background(background)
 {
     LOGBRUSH brush{};
     GetObjectW(background, sizeof brush, &brush);
-    const uint32_t backgroundPixel =
-        uint32_t{GetRValue(brush.lbColor)} << 16 | uint32_t{GetGValue(brush.lbColor)} << 8 | GetBValue(brush.lbColor);
+    const uint32_t backgroundPixel = uint32_t{GetRValue(brush.lbColor)} << 16 |
+                                     uint32_t{GetGValue(brush.lbColor)} << 8 | GetBValue(brush.lbColor);
     Picture face = glyph;
     if (!face.Pixels.empty()) {
         const uint32_t seeThrough = face.Pixels[size_t(face.Height - 1) * size_t(face.Width)];
@@ -281,7 +279,6 @@ SpeedButton::SpeedButton(HINSTANCE instance, HWND parent, int id, RECT bounds, c
                     bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
 }
-
 
 SpeedButton::~SpeedButton()
 {

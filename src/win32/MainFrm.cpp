@@ -24,8 +24,7 @@ enum CommandId : int {
     IdColourItem = 200, // + the item's colour count
 };
 
-constexpr COLORREF SkyBlue =
-    RGB((layout::SkyBlue >> 16) & 0xFF, (layout::SkyBlue >> 8) & 0xFF, layout::SkyBlue & 0xFF);
+constexpr COLORREF SkyBlue = RGB((layout::SkyBlue >> 16) & 0xFF, (layout::SkyBlue >> 8) & 0xFF, layout::SkyBlue & 0xFF);
 
 // As the shell labels it; an empty description leaves the proxy's, and the
 // tooltip is read by the screen readers themselves.
@@ -132,11 +131,11 @@ TMainFrm::~TMainFrm()
 void TMainFrm::CreateControls()
 {
     // Created bottom to top, each raised above the ones before it.
-    MainImage = std::make_unique<BoardImage>(
-        Instance, Window,
-        Bounds(Scaled(layout::BoardPosition.X), Scaled(layout::BoardPosition.Y), Scaled(Description.BoardSize.Width),
-               Scaled(Description.BoardSize.Height)),
-        Background);
+    MainImage = std::make_unique<BoardImage>(Instance, Window,
+                                             Bounds(Scaled(layout::BoardPosition.X), Scaled(layout::BoardPosition.Y),
+                                                    Scaled(Description.BoardSize.Width),
+                                                    Scaled(Description.BoardSize.Height)),
+                                             Background);
     // The board's window text is its description; its name comes with its cells.
     SetWindowTextW(MainImage->Handle(), Wide(LabelsOf(ShellControl::Board, Description).Description).c_str());
     MainImage->KeyDown = [this](UINT message, WPARAM wParam, LPARAM lParam) {
@@ -208,8 +207,7 @@ void TMainFrm::CreateControls()
 
 // Tab and Shift+Tab move the focus along the tab order, as in a dialog,
 // instead of typing a tab into the panel; the play's keys go to the play.
-LRESULT CALLBACK TMainFrm::MemoProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                    DWORD_PTR self)
+LRESULT CALLBACK TMainFrm::MemoProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self)
 {
     auto* frm = reinterpret_cast<TMainFrm*>(self);
     const bool tabDown = GetKeyState(VK_TAB) < 0;
@@ -251,12 +249,8 @@ bool TMainFrm::PlayKey(UINT message, WPARAM wParam, LPARAM lParam)
     const bool keypad = wParam == VK_RETURN ? extended
                                             : !extended && ((wParam >= VK_PRIOR && wParam <= VK_DOWN) ||
                                                             wParam == VK_INSERT || wParam == VK_DELETE);
-    const KeyPress key{uint32_t(wParam),
-                       GetKeyState(VK_SHIFT) < 0,
-                       GetKeyState(VK_CONTROL) < 0,
-                       GetKeyState(VK_MENU) < 0,
-                       (lParam & (LPARAM{1} << 30)) != 0,
-                       keypad};
+    const KeyPress key{uint32_t(wParam),         GetKeyState(VK_SHIFT) < 0,         GetKeyState(VK_CONTROL) < 0,
+                       GetKeyState(VK_MENU) < 0, (lParam & (LPARAM{1} << 30)) != 0, keypad};
     return Play->KeyDown(key);
 }
 
@@ -289,8 +283,7 @@ void TMainFrm::BuildStartPopupMenu()
         InsertMenuItemW(SpliteXItem, GetMenuItemCount(SpliteXItem), TRUE, &item);
     }
     CheckColourItem(FirstColourCount);
-    AppendMenuW(StartPopupMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(SpliteXItem),
-                Wide(texts::SetColourCount).c_str());
+    AppendMenuW(StartPopupMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(SpliteXItem), Wide(texts::SetColourCount).c_str());
 }
 
 void TMainFrm::Show(int showCommand)
@@ -323,9 +316,7 @@ LRESULT TMainFrm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // Sent before the change: wParam tells what the window becomes.
         TellPlayWhetherSeen(wParam != FALSE && !IsIconic(Window));
         break;
-    case WM_COMMAND:
-        OnCommand(LOWORD(wParam), HIWORD(wParam));
-        return 0;
+    case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (PlayKey(message, wParam, lParam))
@@ -355,9 +346,7 @@ LRESULT TMainFrm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SetBkColor(dc, SkyBlue);
         return reinterpret_cast<LRESULT>(Background);
     }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_NCDESTROY: {
         // The last message: this object no longer answers for the window.
         const HWND window = Window;
@@ -410,10 +399,7 @@ void TMainFrm::SetKestrovaHint(std::string_view text)
     SendMessageW(Tooltips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void TMainFrm::SetKestrovaVisible(bool visible)
-{
-    ShowWindow(KestrovaSB->Handle(), visible ? SW_SHOWNA : SW_HIDE);
-}
+void TMainFrm::SetKestrovaVisible(bool visible) { ShowWindow(KestrovaSB->Handle(), visible ? SW_SHOWNA : SW_HIDE); }
 
 void TMainFrm::PopupStartMenu()
 {
@@ -427,14 +413,11 @@ void TMainFrm::PopupStartMenuAtStartButton()
 {
     RECT button{};
     GetWindowRect(StarSB->Handle(), &button);
-    TrackPopupMenu(StartPopupMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, button.left, button.bottom, 0,
-                   Window, nullptr);
+    TrackPopupMenu(StartPopupMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, button.left, button.bottom, 0, Window,
+                   nullptr);
 }
 
-void TMainFrm::FocusBoard()
-{
-    SetFocus(MainImage->Handle());
-}
+void TMainFrm::FocusBoard() { SetFocus(MainImage->Handle()); }
 
 void TMainFrm::CheckColourItem(int32_t count)
 {
@@ -462,10 +445,7 @@ void TMainFrm::OpenAddress(std::string_view address)
         shellExecute(Window, L"open", Wide(address).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-void TMainFrm::DescribeBoard(std::string_view description)
-{
-    MainImage->Describe(Wide(description));
-}
+void TMainFrm::DescribeBoard(std::string_view description) { MainImage->Describe(Wide(description)); }
 
 void TMainFrm::SetStartHint(std::string_view hint)
 {
@@ -473,10 +453,7 @@ void TMainFrm::SetStartHint(std::string_view hint)
     Annotate(Window, {}, ROLE_SYSTEM_CLIENT, Wide(hint));
 }
 
-void TMainFrm::Announce(std::string_view words)
-{
-    MainImage->Announce(Wide(words));
-}
+void TMainFrm::Announce(std::string_view words) { MainImage->Announce(Wide(words)); }
 
 bool TMainFrm::ScreenReaderListening() const
 {

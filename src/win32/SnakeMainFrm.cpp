@@ -21,15 +21,11 @@ SnakeMainFrm::SnakeMainFrm(HINSTANCE instance, const WindowDescription& descript
 
 void SnakeMainFrm::InstallKeyHook()
 {
-    InstallMessageHook([this](const MSG& message) {
-        Snake.AppMessage(message.message, static_cast<uint32_t>(message.wParam));
-    });
+    InstallMessageHook(
+        [this](const MSG& message) { Snake.AppMessage(message.message, static_cast<uint32_t>(message.wParam)); });
 }
 
-void SnakeMainFrm::SetCaption(std::string_view caption)
-{
-    SetWindowTextW(Window, Wide(caption).c_str());
-}
+void SnakeMainFrm::SetCaption(std::string_view caption) { SetWindowTextW(Window, Wide(caption).c_str()); }
 
 void SnakeMainFrm::SetTimer1Enabled(bool enabled)
 {

@@ -18,8 +18,8 @@ enum NotificationProcessing { NotificationProcessing_ImportantMostRecent = 1 };
 struct UiaLibrary {
     BOOL(WINAPI* ClientsAreListening)() = nullptr;
     HRESULT(WINAPI* HostProviderFromHwnd)(HWND, IRawElementProviderSimple**) = nullptr;
-    HRESULT(WINAPI* RaiseNotificationEvent)(IRawElementProviderSimple*, NotificationKind, NotificationProcessing,
-                                            BSTR, BSTR) = nullptr;
+    HRESULT(WINAPI* RaiseNotificationEvent)
+    (IRawElementProviderSimple*, NotificationKind, NotificationProcessing, BSTR, BSTR) = nullptr;
     decltype(&::SysAllocStringLen) AllocString = nullptr;
     decltype(&::SysFreeString) FreeString = nullptr;
 };

@@ -105,8 +105,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     if (!Bitmap || !Bits)
         return 1;
     std::fill_n(static_cast<uint32_t*>(Bits), BoardSide * BoardSide, 0xFFFFFFu);
-    Board = CreateWindowExW(0, L"TivaroTickFloorBoard", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 16, 72,
-                            BoardSide, BoardSide, window, nullptr, instance, nullptr);
+    Board = CreateWindowExW(0, L"TivaroTickFloorBoard", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 16, 72, BoardSide,
+                            BoardSide, window, nullptr, instance, nullptr);
     SetTimer(window, Timer1, 300, nullptr);
     ShowWindow(window, showCommand);
     UpdateWindow(window);

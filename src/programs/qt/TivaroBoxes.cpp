@@ -1,8 +1,5 @@
-#include "qt/BoxesMainFrm.h"
 #include "programs/Descriptions.h"
+#include "qt/BoxesMainFrm.h"
 #include "qt/RunProgram.h"
 
-int main(int argc, char* argv[])
-{
-    return tivaro::RunProgram<tivaro::BoxesMainFrm>(argc, argv, tivaro::BoxesWindow());
-}
+int main(int argc, char* argv[]) { return tivaro::RunProgram<tivaro::BoxesMainFrm>(argc, argv, tivaro::BoxesWindow()); }

@@ -2,7 +2,4 @@
 #include "qt/RunProgram.h"
 #include "qt/SnakeMainFrm.h"
 
-int main(int argc, char* argv[])
-{
-    return tivaro::RunProgram<tivaro::SnakeMainFrm>(argc, argv, tivaro::SnakeWindow());
-}
+int main(int argc, char* argv[]) { return tivaro::RunProgram<tivaro::SnakeMainFrm>(argc, argv, tivaro::SnakeWindow()); }

@@ -1,6 +1,6 @@
 #include "programs/Descriptions.h"
-#include "win32/SnakeMainFrm.h"
 #include "win32/RunProgram.h"
+#include "win32/SnakeMainFrm.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {

@@ -21,8 +21,7 @@ struct FileVersion {
 inline constexpr std::string_view AppPathsKey = R"(Software\Microsoft\Windows\CurrentVersion\App Paths\)";
 // The same key in the 32-bit view of 64-bit Windows, where 32-bit installers
 // write it, named as Wine stores it.
-inline constexpr std::string_view AppPathsKey32 =
-    R"(Software\Wow6432Node\Microsoft\Windows\CurrentVersion\App Paths\)";
+inline constexpr std::string_view AppPathsKey32 = R"(Software\Wow6432Node\Microsoft\Windows\CurrentVersion\App Paths\)";
 inline constexpr std::string_view KestrovaExe = "Kestrova.exe";
 
 // Reads of outside files stop at this size.
@@ -38,8 +37,7 @@ std::optional<FileVersion> ReadPeFileVersion(std::span<const uint8_t> image) noe
 // The default value of AppPathsKey + exeName in a Wine machine registry file
 // (system.reg), when it is plain or expandable text and not empty; as stored,
 // in UTF-8. Key names match without regard to ASCII case.
-std::optional<std::string> ReadAppPathFromWineRegistry(std::string_view systemReg,
-                                                       std::string_view exeName) noexcept;
+std::optional<std::string> ReadAppPathFromWineRegistry(std::string_view systemReg, std::string_view exeName) noexcept;
 
 // The registered paths of Kestrova.exe (this system's backend): the native
 // registry view's, then the 32-bit view's. A view without a usable value adds

@@ -14,7 +14,8 @@ namespace {
 
 // UTF-8 to UTF-16 for the W functions; nullopt for bad UTF-8 or an embedded
 // zero, which would cut the path short.
-std::optional<std::wstring> Widen(std::string_view utf8) {
+std::optional<std::wstring> Widen(std::string_view utf8)
+{
     if (utf8.size() > INT_MAX || utf8.find('\0') != std::string_view::npos)
         return std::nullopt;
     if (utf8.empty())
@@ -42,7 +43,8 @@ private:
 
 } // namespace
 
-std::string MachineKeyDefaultText(std::string_view subKey, RegistryView view) noexcept {
+std::string MachineKeyDefaultText(std::string_view subKey, RegistryView view) noexcept
+{
     try {
         const auto name = Widen(subKey);
         if (!name)
@@ -86,7 +88,8 @@ std::string MachineKeyDefaultText(std::string_view subKey, RegistryView view) no
     }
 }
 
-std::vector<std::string> KestrovaPaths() noexcept {
+std::vector<std::string> KestrovaPaths() noexcept
+{
     try {
         std::string key(AppPathsKey);
         key += KestrovaExe;
@@ -103,7 +106,8 @@ std::vector<std::string> KestrovaPaths() noexcept {
     }
 }
 
-std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept {
+std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept
+{
     try {
         const auto file = Widen(path);
         if (!file || file->empty())
@@ -130,7 +134,8 @@ std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept {
 
 namespace {
 
-bool Qualifies(const std::string& path) {
+bool Qualifies(const std::string& path)
+{
     const auto file = Widen(path);
     if (!file)
         return false;
@@ -143,7 +148,8 @@ bool Qualifies(const std::string& path) {
 
 } // namespace
 
-bool KestrovaPresent() noexcept {
+bool KestrovaPresent() noexcept
+{
     try {
         for (const std::string& path : KestrovaPaths())
             if (Qualifies(path))

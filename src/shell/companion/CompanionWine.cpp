@@ -32,7 +32,8 @@ private:
 // Up to limit bytes from the start of a regular file. Opened once without
 // blocking and checked on that descriptor: a FIFO swapped in after a check of
 // the path would hang the start-up.
-std::optional<std::string> ReadStart(const fs::path& file, std::uintmax_t limit) {
+std::optional<std::string> ReadStart(const fs::path& file, std::uintmax_t limit)
+{
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
@@ -62,7 +63,8 @@ std::optional<std::string> ReadStart(const fs::path& file, std::uintmax_t limit)
 constexpr uint64_t SeekAbove = uint64_t{4} << 20;
 
 // The registered paths of keys in prefix/system.reg, in the order of keys.
-std::vector<std::optional<std::string>> ReadRegistry(const fs::path& file, const std::vector<std::string>& keys) {
+std::vector<std::optional<std::string>> ReadRegistry(const fs::path& file, const std::vector<std::string>& keys)
+{
     std::vector<std::optional<std::string>> none(keys.size());
     // Not blocking: a FIFO put there must not hang the start-up; fstat then
     // turns it away.
@@ -105,7 +107,8 @@ std::vector<std::optional<std::string>> ReadRegistry(const fs::path& file, const
 
 } // namespace
 
-std::optional<fs::path> WinePrefixFromEnvironment() noexcept {
+std::optional<fs::path> WinePrefixFromEnvironment() noexcept
+{
     try {
         fs::path prefix;
         if (const char* named = std::getenv("WINEPREFIX")) {
@@ -124,15 +127,15 @@ std::optional<fs::path> WinePrefixFromEnvironment() noexcept {
     }
 }
 
-std::optional<fs::path> HostPathInPrefix(const fs::path& prefix, std::string_view windowsPath) noexcept {
+std::optional<fs::path> HostPathInPrefix(const fs::path& prefix, std::string_view windowsPath) noexcept
+{
     try {
         if (windowsPath.size() < 3 || windowsPath.find('\0') != std::string_view::npos)
             return std::nullopt;
         char letter = windowsPath[0];
         if (letter >= 'A' && letter <= 'Z')
             letter = static_cast<char>(letter - 'A' + 'a');
-        if (letter < 'a' || letter > 'z' || windowsPath[1] != ':' ||
-            (windowsPath[2] != '\\' && windowsPath[2] != '/'))
+        if (letter < 'a' || letter > 'z' || windowsPath[1] != ':' || (windowsPath[2] != '\\' && windowsPath[2] != '/'))
             return std::nullopt;
 
         std::string rest(windowsPath.substr(3));
@@ -146,7 +149,8 @@ std::optional<fs::path> HostPathInPrefix(const fs::path& prefix, std::string_vie
     }
 }
 
-std::optional<FileVersion> ReadFileVersionFromFile(const fs::path& file) noexcept {
+std::optional<FileVersion> ReadFileVersionFromFile(const fs::path& file) noexcept
+{
     try {
         // An image past the limit is read only in part: its sections, and so
         // its resources, usually come before any large appended data.
@@ -160,7 +164,8 @@ std::optional<FileVersion> ReadFileVersionFromFile(const fs::path& file) noexcep
     }
 }
 
-std::vector<std::string> KestrovaPathsIn(const fs::path& prefix) noexcept {
+std::vector<std::string> KestrovaPathsIn(const fs::path& prefix) noexcept
+{
     try {
         auto texts = ReadRegistry(prefix / "system.reg",
                                   {std::string(AppPathsKey) += KestrovaExe, std::string(AppPathsKey32) += KestrovaExe});
@@ -174,14 +179,16 @@ std::vector<std::string> KestrovaPathsIn(const fs::path& prefix) noexcept {
     }
 }
 
-std::optional<FileVersion> FileVersionIn(const fs::path& prefix, std::string_view windowsPath) noexcept {
+std::optional<FileVersion> FileVersionIn(const fs::path& prefix, std::string_view windowsPath) noexcept
+{
     const auto file = HostPathInPrefix(prefix, windowsPath);
     if (!file)
         return std::nullopt;
     return ReadFileVersionFromFile(*file);
 }
 
-bool KestrovaPresentIn(const fs::path& prefix) noexcept {
+bool KestrovaPresentIn(const fs::path& prefix) noexcept
+{
     // FileVersionIn reads regular files only, so a folder is absent too.
     for (const std::string& path : KestrovaPathsIn(prefix)) {
         const auto version = FileVersionIn(prefix, path);
@@ -191,17 +198,20 @@ bool KestrovaPresentIn(const fs::path& prefix) noexcept {
     return false;
 }
 
-std::vector<std::string> KestrovaPaths() noexcept {
+std::vector<std::string> KestrovaPaths() noexcept
+{
     const auto prefix = WinePrefixFromEnvironment();
     return prefix ? KestrovaPathsIn(*prefix) : std::vector<std::string>{};
 }
 
-std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept {
+std::optional<FileVersion> FileVersionOf(const std::string& path) noexcept
+{
     const auto prefix = WinePrefixFromEnvironment();
     return prefix ? FileVersionIn(*prefix, path) : std::nullopt;
 }
 
-bool KestrovaPresent() noexcept {
+bool KestrovaPresent() noexcept
+{
     const auto prefix = WinePrefixFromEnvironment();
     return prefix && KestrovaPresentIn(*prefix);
 }

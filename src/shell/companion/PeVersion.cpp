@@ -19,14 +19,14 @@ class Image {
 public:
     explicit Image(std::span<const uint8_t> bytes) : Bytes(bytes) {}
 
-    bool Fits(uint64_t offset, uint64_t length) const {
+    bool Fits(uint64_t offset, uint64_t length) const
+    {
         return offset <= Bytes.size() && length <= Bytes.size() - offset;
     }
     // Callers check Fits first.
-    uint16_t U16(uint64_t offset) const {
-        return static_cast<uint16_t>(Bytes[offset] | (Bytes[offset + 1] << 8));
-    }
-    uint32_t U32(uint64_t offset) const {
+    uint16_t U16(uint64_t offset) const { return static_cast<uint16_t>(Bytes[offset] | (Bytes[offset + 1] << 8)); }
+    uint32_t U32(uint64_t offset) const
+    {
         return static_cast<uint32_t>(U16(offset)) | (static_cast<uint32_t>(U16(offset + 2)) << 16);
     }
 
@@ -44,7 +44,8 @@ private:
     uint16_t SectionCount = 0;
 };
 
-bool Image::Open() {
+bool Image::Open()
+{
     if (!Fits(0, 0x40) || Bytes[0] != 'M' || Bytes[1] != 'Z')
         return false;
     const uint64_t pe = U32(0x3C);
@@ -70,7 +71,8 @@ bool Image::Open() {
     return ResourceRva != 0 && Fits(SectionTable, uint64_t{SectionCount} * 40);
 }
 
-std::optional<uint64_t> Image::OffsetOf(uint64_t rva, uint64_t length) const {
+std::optional<uint64_t> Image::OffsetOf(uint64_t rva, uint64_t length) const
+{
     for (uint16_t i = 0; i < SectionCount; ++i) {
         const uint64_t header = SectionTable + uint64_t{i} * 40;
         const uint64_t va = U32(header + 12);
@@ -88,7 +90,8 @@ std::optional<uint64_t> Image::OffsetOf(uint64_t rva, uint64_t length) const {
 
 // The OffsetToData of the entry named by id (any entry when id is empty) in
 // the resource directory at dirOffset from the start of the resources.
-std::optional<uint32_t> FindEntry(const Image& image, uint64_t dirOffset, std::optional<uint32_t> id) {
+std::optional<uint32_t> FindEntry(const Image& image, uint64_t dirOffset, std::optional<uint32_t> id)
+{
     const auto dir = image.OffsetOf(uint64_t{image.ResourceRva} + dirOffset, 16);
     if (!dir)
         return std::nullopt;
@@ -105,7 +108,8 @@ std::optional<uint32_t> FindEntry(const Image& image, uint64_t dirOffset, std::o
 }
 
 // dwFileVersionMS of the VS_VERSIONINFO block at [offset, offset + size).
-std::optional<uint32_t> FixedFileVersionMs(const Image& image, uint64_t offset, uint64_t size) {
+std::optional<uint32_t> FixedFileVersionMs(const Image& image, uint64_t offset, uint64_t size)
+{
     if (size < 6)
         return std::nullopt;
     const uint64_t length = std::min<uint64_t>(image.U16(offset), size);
@@ -126,11 +130,10 @@ std::optional<uint32_t> FixedFileVersionMs(const Image& image, uint64_t offset, 
 
 } // namespace
 
-bool CountsAsPresent(FileVersion v) noexcept {
-    return v.Major > 5 || (v.Major == 5 && v.Minor >= 1);
-}
+bool CountsAsPresent(FileVersion v) noexcept { return v.Major > 5 || (v.Major == 5 && v.Minor >= 1); }
 
-std::optional<FileVersion> ReadPeFileVersion(std::span<const uint8_t> bytes) noexcept {
+std::optional<FileVersion> ReadPeFileVersion(std::span<const uint8_t> bytes) noexcept
+{
     Image image(bytes);
     if (!image.Open())
         return std::nullopt;

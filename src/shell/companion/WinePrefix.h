@@ -29,8 +29,7 @@ std::vector<std::string> KestrovaPathsIn(const std::filesystem::path& prefix) no
 
 // File version of a Windows path inside prefix; nullopt unless it maps to a
 // regular file with a version record.
-std::optional<FileVersion> FileVersionIn(const std::filesystem::path& prefix,
-                                         std::string_view windowsPath) noexcept;
+std::optional<FileVersion> FileVersionIn(const std::filesystem::path& prefix, std::string_view windowsPath) noexcept;
 
 // KestrovaPresent for the given prefix.
 bool KestrovaPresentIn(const std::filesystem::path& prefix) noexcept;
