@@ -28,7 +28,7 @@ void Check(bool good, const char* what)
 
 struct Cells final : AccessibleBoardSource {
     BoardSize AccessibleCells() const override { return {10, 16}; }
-    std::string AccessibleCellName(CellPos cell) const override
+    std::string CellName(CellPos cell) const override
     {
         return std::to_string(cell.Col) + "," + std::to_string(cell.Row);
     }
