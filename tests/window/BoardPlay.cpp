@@ -2,6 +2,7 @@
 
 #include "boxes/BoxesDrawing.h"
 #include "qt/QtPixels.h"
+#include "shell/Texts.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -201,6 +202,30 @@ std::string Picture(const Cells& cells)
         text += '\n';
     }
     return text;
+}
+
+std::string ExpectedCellName(const Cells& cells, CellPos cell)
+{
+    const int32_t v = cells[cell.Col][cell.Row];
+    std::string name = std::string(v ? texts::ColourNames[size_t(v)] : texts::EmptyCell) + "，第 " +
+                       std::to_string(cell.Col) + " 列，第 " + std::to_string(cell.Row) + " 行";
+    if (v && GroupSizeAt(cells, cell) >= 2)
+        name += "，" + std::to_string(GroupSizeAt(cells, cell)) + " 个相连";
+    return name;
+}
+
+int32_t BlocksLeft(const Cells& cells)
+{
+    int32_t blocks = 0;
+    for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
+        for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
+            blocks += cells[c][r] != 0;
+    return blocks;
+}
+
+std::string ExpectedBoardDescription(const Cells& cells)
+{
+    return "10 × 16，剩余 " + std::to_string(BlocksLeft(cells)) + " 个方块";
 }
 
 } // namespace tivaro::window

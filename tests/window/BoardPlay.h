@@ -58,4 +58,11 @@ std::optional<std::vector<CellPos>> FindWin(const Cells& cells, int64_t nodeBudg
 
 std::string Picture(const Cells& cells); // one text line per row, for messages
 
+// What a screen reader must be told of a cell: its colour or "空", its place,
+// and its group's size from two on (UTF-8).
+std::string ExpectedCellName(const Cells& cells, CellPos cell);
+int32_t BlocksLeft(const Cells& cells);
+// The board's description: its size and the blocks left.
+std::string ExpectedBoardDescription(const Cells& cells);
+
 } // namespace tivaro::window

@@ -2,6 +2,7 @@
 // The snake board as the player sees it: the food read from the screen, the
 // game played ahead on the model, every picture of it drawn with the game's
 // own drawing, and the pictures on the screen followed along those.
+#include "Programs.h"
 #include "XSession.h"
 #include "snake/SnakeGame.h"
 
@@ -17,7 +18,6 @@
 
 namespace tivaro::window {
 
-const QString SnakeCaption = QStringLiteral("TivaroSnake 1.0");
 const QString SnakeTitle = QStringLiteral("TivaroSnake"); // the application's, on its message boxes
 
 // At a device pixel ratio of 1; a scaled window multiplies all of these.

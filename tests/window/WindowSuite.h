@@ -1,6 +1,8 @@
 #pragma once
 // The fixture of the real-window tests: one Xvfb shared by a test suite, and
 // the program under test, whose log is printed when a test fails.
+#include "BoardPlay.h"
+#include "Programs.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,10 @@ protected:
                 return w;
         return std::nullopt;
     }
+
+    // The block board's image on the screen (at scale 1), and what it shows.
+    QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
+    QImage BoardShown() const { return Server->Grab(BoardRect()); }
 
     static inline std::unique_ptr<XServer> Server;
     static inline std::string ServerError;

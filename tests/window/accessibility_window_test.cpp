@@ -36,34 +36,9 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString Caption = QStringLiteral("TivaroBoxes 1.0");
 const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
 
 QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
-
-// What the board's cell must be called: its colour or "空", its place, and
-// its group's size from two on.
-QString ExpectedName(const Cells& cells, CellPos cell)
-{
-    const int32_t v = cells[cell.Col][cell.Row];
-    QString name = v ? Q(texts::ColourNames[size_t(v)]) : Q(texts::EmptyCell);
-    name += QStringLiteral("，第 %1 列，第 %2 行").arg(cell.Col).arg(cell.Row);
-    if (v) {
-        const int32_t size = GroupSizeAt(cells, cell);
-        if (size >= 2)
-            name += QStringLiteral("，%1 个相连").arg(size);
-    }
-    return name;
-}
-
-QString ExpectedDescription(const Cells& cells)
-{
-    int blocks = 0;
-    for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
-        for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
-            blocks += cells[c][r] != 0;
-    return QStringLiteral("10 × 16，剩余 %1 个方块").arg(blocks);
-}
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
@@ -201,7 +176,7 @@ protected:
         ProgramOptions options;
         options.Env = Bus->Env();
         options.Env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
-        App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, Caption, options);
+        App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, BoxesCaption, options);
     }
 
     void TearDown() override
@@ -213,8 +188,6 @@ protected:
         Reader.reset();
         Bus.reset();
     }
-
-    QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
 
     // The board as the screen shows it, once fully drawn with these colours.
     Cells WaitForBoard(const std::function<bool(const Cells&)>& wanted)
@@ -243,21 +216,21 @@ protected:
             const QJsonObject tree = Reader->Tree();
             table = tree["tables"].toArray()[0].toObject();
             board = Node(tree, Q(texts::BoardName));
-            return board["description"].toString() == ExpectedDescription(cells) &&
-                   NameDifferences(table, [&](CellPos c) { return ExpectedName(cells, c); }).empty();
+            return board["description"].toString() == Q(ExpectedBoardDescription(cells)) &&
+                   NameDifferences(table, [&](CellPos c) { return Q(ExpectedCellName(cells, c)); }).empty();
         };
         // The screen may show a drawing before the reader is asked.
         if (!WaitUntil(matches, 5s))
             ADD_FAILURE() << when << ": the board read \"" << board["description"].toString().toStdString()
-                          << "\", expected \"" << ExpectedDescription(cells).toStdString() << "\"\n"
-                          << NameDifferences(table, [&](CellPos c) { return ExpectedName(cells, c); })
+                          << "\", expected \"" << Q(ExpectedBoardDescription(cells)).toStdString() << "\"\n"
+                          << NameDifferences(table, [&](CellPos c) { return Q(ExpectedCellName(cells, c)); })
                           << Picture(cells);
     }
 
     // A focus event for the cursor's cell, and the cell read as focused.
     void ExpectCursorOn(const Cells& cells, CellPos cell, const std::string& key)
     {
-        const QString name = ExpectedName(cells, cell);
+        const QString name = Q(ExpectedCellName(cells, cell));
         EXPECT_TRUE(Reader->WaitForEvent([&](const QJsonObject& e) {
             return e["type"].toString() == "focus:" && e["name"].toString() == name && e["role"].toString() == "table cell";
         })) << "no focus event for \"" << name.toStdString() << "\" after " << key;
@@ -330,7 +303,7 @@ TEST_F(AccessibilityWindow, ControlsHaveNamesAndRoles)
     EXPECT_TRUE(table["rowOrder"].toBool()) << "child i is not table cell (i / 10, i % 10)";
     EXPECT_EQ(table["cellRoles"].toArray(), QJsonArray{"table cell"});
     Cells empty{};
-    EXPECT_EQ(NameDifferences(table, [&](CellPos c) { return ExpectedName(empty, c); }), "");
+    EXPECT_EQ(NameDifferences(table, [&](CellPos c) { return Q(ExpectedCellName(empty, c)); }), "");
 }
 
 TEST_F(AccessibilityWindow, CursorCellsAndRemovalsAreReadToTheEndOfAGame)
@@ -392,8 +365,8 @@ TEST_F(AccessibilityWindow, CursorCellsAndRemovalsAreReadToTheEndOfAGame)
         cells = Press(cells, press);
         EXPECT_TRUE(Reader->WaitForEvent([&](const QJsonObject& e) {
             return e["type"].toString().startsWith("object:property-change:accessible-description") &&
-                   e["description"].toString() == ExpectedDescription(cells);
-        })) << "the screen reader did not hear \"" << ExpectedDescription(cells).toStdString() << "\"";
+                   e["description"].toString() == Q(ExpectedBoardDescription(cells));
+        })) << "the screen reader did not hear \"" << Q(ExpectedBoardDescription(cells)).toStdString() << "\"";
         if (Groups(cells).empty())
             break; // the message box is up; the tree is read with it below
         ExpectBoardRead(cells, "removal " + std::to_string(i + 1));

@@ -28,7 +28,6 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString Caption = QStringLiteral("TivaroBoxes 1.0");
 const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
 constexpr QPoint StarSBCentre{168 + 11, 16 + 11};
 constexpr QPoint LogoCentre{72, 27};
@@ -102,18 +101,14 @@ struct Menu {
 
 class BoxesWindow : public FrontEndSuite {
 protected:
-
     void SetUp() override
     {
         FrontEndSuite::SetUp();
         if (HasFatalFailure())
             return;
-        App = StartProgram(TIVARO_BOXES_PROGRAM, Caption);
+        App = StartProgram(TIVARO_BOXES_PROGRAM, BoxesCaption);
     }
 
-
-    QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
-    QImage BoardShown() const { return Server->Grab(BoardRect()); }
     QPoint OnScreen(CellPos cell) const { return App->ToScreen(BoardOrigin + CellCentre(cell)); }
 
     std::vector<TopWindow> Popups() const { return Server->Popups(); }
@@ -301,7 +296,6 @@ protected:
         const QString path = QString::fromLocal8Bit(dir) + (Win32 ? QStringLiteral("/tivaroboxes-win32.png") : QStringLiteral("/tivaroboxes.png"));
         EXPECT_TRUE(Server->Grab(App->Rect()).save(path)) << path.toStdString();
     }
-
 };
 
 TEST_F(BoxesWindow, StartMenuDealsAFiveColourBoardDrawnExactly)

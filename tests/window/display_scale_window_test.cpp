@@ -30,7 +30,6 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString Caption = QStringLiteral("TivaroBoxes 1.0");
 constexpr QPoint LogoCentre{72, 27};
 constexpr QPoint Background{235, 62}; // bare sky blue, right of the buttons
 constexpr QRgb SkyBlue = qRgb(166, 202, 240);
@@ -134,17 +133,17 @@ protected:
     {
         const std::string means = GetParam().Means;
 #if defined(TIVARO_WIN32_FRONT_END)
-        App = StartProgramAtDpi(TIVARO_BOXES_PROGRAM, Caption, Dpi());
+        App = StartProgramAtDpi(TIVARO_BOXES_PROGRAM, BoxesCaption, Dpi());
 #else
         if (means == "QT_SCALE_FACTOR") {
-            App = StartProgramAtDpi(TIVARO_BOXES_PROGRAM, Caption, Dpi());
+            App = StartProgramAtDpi(TIVARO_BOXES_PROGRAM, BoxesCaption, Dpi());
         } else {
             ProgramOptions options;
             if (means == "Xft.dpi")
                 Server->SetResources("Xft.dpi:\t" + std::to_string(Dpi()) + "\n");
             else
                 options.Env[means] = QString::number(Dpi() / 96.0).toStdString();
-            App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, Caption, options);
+            App = std::make_unique<Program>(*Server, TIVARO_BOXES_PROGRAM, BoxesCaption, options);
         }
 #endif
         ASSERT_EQ(App->Rect().size(), QSize(Scaled(243, Dpi()), Scaled(420, Dpi())))

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(HighDpiWindow, BoxesBoardIsDrawnAtItsDevicePixelsAndPlayed)
 {
-    App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"), Scale);
+    App = StartProgram(TIVARO_BOXES_PROGRAM, BoxesCaption, Scale);
     EXPECT_EQ(App->Rect(), QRect(ClientOrigin(Scale), QSize(243, 420) * Scale));
     const QSize pixels = BoardPixels * Scale;
     const QRect board(App->ToScreen(BoardOrigin * Scale), pixels);

@@ -19,7 +19,6 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString Caption = QStringLiteral("TivaroBoxes 1.0");
 const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
 // The start menu opens below the start button: its bottom-left corner.
 constexpr QPoint BelowStarSB{168, 16 + 22};
@@ -34,11 +33,8 @@ protected:
         FrontEndSuite::SetUp();
         if (HasFatalFailure())
             return;
-        App = StartProgram(TIVARO_BOXES_PROGRAM, Caption);
+        App = StartProgram(TIVARO_BOXES_PROGRAM, BoxesCaption);
     }
-
-    QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
-    QImage BoardShown() const { return Server->Grab(BoardRect()); }
 
     // A key to the game's window, as a player types it there.
     void Key(const std::string& key) { Server->Key(App->Window(), key); }

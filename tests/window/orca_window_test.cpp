@@ -39,30 +39,8 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString Caption = QStringLiteral("TivaroBoxes 1.0");
 
 std::string S(std::string_view text) { return std::string(text); }
-
-// What a player hears of a cell: its colour or "空", its place, and its
-// group's size from two on.
-std::string CellName(const Cells& cells, CellPos cell)
-{
-    const int32_t v = cells[cell.Col][cell.Row];
-    std::string name = S(v ? texts::ColourNames[size_t(v)] : texts::EmptyCell) + "，第 " + std::to_string(cell.Col) +
-                       " 列，第 " + std::to_string(cell.Row) + " 行";
-    if (v && GroupSizeAt(cells, cell) >= 2)
-        name += "，" + std::to_string(GroupSizeAt(cells, cell)) + " 个相连";
-    return name;
-}
-
-int32_t BlocksLeft(const Cells& cells)
-{
-    int32_t blocks = 0;
-    for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
-        for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
-            blocks += cells[c][r] != 0;
-    return blocks;
-}
 
 bool IsCellName(const std::string& words)
 {
@@ -283,7 +261,7 @@ protected:
 
     void SetUp() override
     {
-        StartWithOrca(TIVARO_BOXES_PROGRAM, Caption);
+        StartWithOrca(TIVARO_BOXES_PROGRAM, BoxesCaption);
         if (HasFatalFailure())
             return;
         // What Orca says of the new window: its title, the focused
@@ -308,8 +286,6 @@ protected:
             std::cerr << "---- the end of Orca's log:\n" << Orca->Tail() << "----\n";
         WindowSuite::TearDown();
     }
-
-    QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
 
     // The board with the keyboard cursor and its group's marks, as the model says.
     bool ShowsCursor(const Cells& cells, CellPos cursor)
@@ -398,9 +374,9 @@ protected:
     // A key that moves the cursor onto a cell: Orca names that cell, and no other.
     void MoveSays(const std::string& key, const Cells& cells, CellPos to)
     {
-        const std::vector<std::string> words = Say(key, CellName(cells, to));
+        const std::vector<std::string> words = Say(key, ExpectedCellName(cells, to));
         EXPECT_EQ(std::count_if(words.begin(), words.end(), IsCellName), 1)
-            << key << " to " << CellName(cells, to) << ": one cell, not a row";
+            << key << " to " << ExpectedCellName(cells, to) << ": one cell, not a row";
     }
 
     // The keys from one cell to another, with the cell after each: Home/End
@@ -566,7 +542,7 @@ TEST_F(OrcaWindow, EachKeyIsAnsweredWithWhatItDid)
 
     const Cells after = Press(cells, cursor);
     Say("space", "消除 " + std::to_string(GroupSizeAt(cells, cursor)) + " 个，剩余 " +
-                     std::to_string(BlocksLeft(after)) + " 个方块，" + CellName(after, cursor));
+                     std::to_string(BlocksLeft(after)) + " 个方块，" + ExpectedCellName(after, cursor));
     cells = after;
     EXPECT_TRUE(ShowsCursor(cells, cursor));
     GoTo(cursor, nearest(false), cells);
@@ -599,7 +575,7 @@ TEST_F(OrcaWindow, TheHintIsHeardAsItsCellAndItsWord)
     });
     ASSERT_TRUE(cursor) << "no cursor on the board";
     EXPECT_GE(GroupSizeAt(cells, *cursor), 2);
-    EXPECT_EQ(words.back(), CellName(cells, *cursor) + "，" + S(texts::Hint));
+    EXPECT_EQ(words.back(), ExpectedCellName(cells, *cursor) + "，" + S(texts::Hint));
 }
 
 // A whole game by keys alone, each key answered: two colours from the start
@@ -641,12 +617,12 @@ TEST_F(OrcaWindow, AWholeGameIsPlayedByEar)
             EXPECT_EQ(std::count_if(words.begin(), words.end(), hasMessage), 1) << "the message more than once";
             break;
         }
-        Say("space", removed + "，" + CellName(cells, cursor));
+        Say("space", removed + "，" + ExpectedCellName(cells, cursor));
         if (HasFailure())
             return;
     }
     // Return closes the message box: the board and the cursor's cell again.
-    Say("Return", CellName(cells, cursor));
+    Say("Return", ExpectedCellName(cells, cursor));
     Say("Right", S(texts::GameEnded));
     Say("F2", "新游戏，2 种颜色，剩余 160 个方块");
 }
@@ -728,7 +704,7 @@ TEST_F(OrcaWindow, TheNextGroupUndoAndTheWayBackAreHeard)
         cells = after;
         boards.push_back(cells);
         if (then.empty())
-            Say("space", removed + "，" + CellName(cells, cursor));
+            Say("space", removed + "，" + ExpectedCellName(cells, cursor));
         else
             Say("space", [&](const std::string& w) { return w.find(then) != std::string::npos; }, then);
     };
@@ -736,8 +712,8 @@ TEST_F(OrcaWindow, TheNextGroupUndoAndTheWayBackAreHeard)
     const std::vector<CellPos> atHint = firsts(cells);
     ASSERT_NO_FATAL_FAILURE(walk(groupOf(atHint, cursor) + 1 < ptrdiff_t(atHint.size())));
     remove("");
-    Say("ctrl+z", "撤销，剩余 " + std::to_string(BlocksLeft(boards[0])) + " 个方块，" + CellName(boards[0], cursor));
-    Say("ctrl+y", "重做，剩余 " + std::to_string(BlocksLeft(cells)) + " 个方块，" + CellName(cells, cursor));
+    Say("ctrl+z", "撤销，剩余 " + std::to_string(BlocksLeft(boards[0])) + " 个方块，" + ExpectedCellName(boards[0], cursor));
+    Say("ctrl+y", "重做，剩余 " + std::to_string(BlocksLeft(cells)) + " 个方块，" + ExpectedCellName(cells, cursor));
     Say("ctrl+y", S(texts::NothingToRedo));
 
     // Own moves to the end: the smallest group each time, which loses most
@@ -760,7 +736,7 @@ TEST_F(OrcaWindow, TheNextGroupUndoAndTheWayBackAreHeard)
         return;
     if (Cleared(cells))
         GTEST_SKIP() << "the smallest groups cleared this deal";
-    Say("Return", CellName(cells, cursor));
+    Say("Return", ExpectedCellName(cells, cursor));
     // The deal was proved clearable: H after the loss names the way back.
     const std::vector<std::string> words = Say("h", [](const std::string& w) {
         return w.find(texts::StepsBackToClearable[1]) != std::string::npos || w == texts::HintDead;
@@ -768,7 +744,7 @@ TEST_F(OrcaWindow, TheNextGroupUndoAndTheWayBackAreHeard)
     EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const std::string& w) {
         return w.find(texts::StepsBackToClearable[1]) != std::string::npos;
     })) << "no way back heard";
-    Say("Return", CellName(cells, cursor));
+    Say("Return", ExpectedCellName(cells, cursor));
     const Cells& before = boards[boards.size() - 2];
-    Say("ctrl+z", "撤销，剩余 " + std::to_string(BlocksLeft(before)) + " 个方块，" + CellName(before, cursor));
+    Say("ctrl+z", "撤销，剩余 " + std::to_string(BlocksLeft(before)) + " 个方块，" + ExpectedCellName(before, cursor));
 }

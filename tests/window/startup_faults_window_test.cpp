@@ -40,7 +40,7 @@ struct Game {
     const char* Path;
     QString Caption;
 };
-const Game Boxes{"Boxes", TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0")};
+const Game Boxes{"Boxes", TIVARO_BOXES_PROGRAM, BoxesCaption};
 const Game Snake{"Snake", TIVARO_SNAKE_PROGRAM, SnakeCaption};
 
 // Pixels well away from the window's sky blue: a glyph's ink.

@@ -236,7 +236,7 @@ protected:
 
 TEST_F(UnderValgrind, BoxesStartPlayQuit)
 {
-    Start(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"));
+    Start(TIVARO_BOXES_PROGRAM, BoxesCaption);
     const QRect board(App->ToScreen(BoardOrigin), BoardPixels);
     Server->Click(App->ToScreen({168 + 11, 16 + 11}));
     ASSERT_TRUE(WaitUntil([&] { return AnyPopup(); }, Slow)) << "no start menu";

@@ -31,7 +31,6 @@ namespace {
 
 const QString BoxesId = QStringLiteral("org.tivaro.TivaroBoxes");
 const QString SnakeId = QStringLiteral("org.tivaro.TivaroSnake");
-const QString BoxesCaption = QStringLiteral("TivaroBoxes 1.0");
 constexpr QPoint StarSBCentre{168 + 11, 16 + 11};
 constexpr QPoint BelowStarSB{168, 16 + 22};
 constexpr QPoint LogoCentre{72, 27};

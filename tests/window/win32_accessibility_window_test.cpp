@@ -23,7 +23,6 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString Caption = QStringLiteral("TivaroBoxes 1.0");
 const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
 
 // MSAA's roles and states.
@@ -62,28 +61,6 @@ std::vector<Fields> Only(const std::vector<Fields>& lines, const std::string& ki
     return found;
 }
 
-// What a player hears of a cell, built from the cells seen on the screen.
-std::string CellName(const Cells& cells, CellPos cell)
-{
-    static const char* const Colours[] = {"空", "黄色", "红色", "蓝色", "亮绿色", "褐红色", "深绿色", "青色", "天蓝色",
-                                          "灰绿色"};
-    const int32_t v = cells[cell.Col][cell.Row];
-    std::string name = std::string(Colours[v]) + "，第 " + std::to_string(cell.Col) + " 列，第 " +
-                       std::to_string(cell.Row) + " 行";
-    if (v != 0 && GroupSizeAt(cells, cell) >= 2)
-        name += "，" + std::to_string(GroupSizeAt(cells, cell)) + " 个相连";
-    return name;
-}
-
-std::string BlocksLeft(const Cells& cells)
-{
-    int blocks = 0;
-    for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
-        for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
-            blocks += cells[c][r] != 0;
-    return "10 × 16，剩余 " + std::to_string(blocks) + " 个方块";
-}
-
 // Row by row from the top-left, as the board numbers its children.
 long ChildId(CellPos cell) { return long(cell.Row - 1) * BoxesGame::Cols + cell.Col; }
 
@@ -102,15 +79,13 @@ protected:
         return lines;
     }
 
-    QRect BoardRect() const { return {App->ToScreen(BoardOrigin), BoardPixels}; }
-
     // The reader hooked to the game's events from another process, its lines
     // as it prints them. It ends when the game's window is gone.
     class Listener {
     public:
         Listener(WinePrefix& prefix, const std::filesystem::path& log)
             : Log(log),
-              Reader({"wine", TIVARO_WINE_MSAA_READER, "listen", Caption.toStdString()}, prefix.Environment(), log)
+              Reader({"wine", TIVARO_WINE_MSAA_READER, "listen", BoxesCaption.toStdString()}, prefix.Environment(), log)
         {
         }
         std::vector<Fields> Lines() const
@@ -138,7 +113,7 @@ protected:
     // places must be where the screen shows them.
     void CheckBoard(const Cells& cells, std::optional<CellPos> cursor, std::vector<CellPos> details)
     {
-        std::vector<std::string> args{"board", Caption.toStdString()};
+        std::vector<std::string> args{"board", BoxesCaption.toStdString()};
         if (cursor)
             details.push_back(*cursor);
         for (CellPos cell : details)
@@ -148,12 +123,12 @@ protected:
         ASSERT_EQ(board.size(), 1u);
         const long focus = cursor ? ChildId(*cursor) : 0;
         const long boardState = StateFocusable | (cursor ? 0 : StateFocused);
-        EXPECT_EQ(board[0], (Fields{"board", std::to_string(RoleTable), std::to_string(boardState), "棋盘", BlocksLeft(cells),
+        EXPECT_EQ(board[0], (Fields{"board", std::to_string(RoleTable), std::to_string(boardState), "棋盘", ExpectedBoardDescription(cells),
                                     "160", std::to_string(focus)}));
         std::vector<Fields> expected;
         for (int32_t r = 1; r <= BoxesGame::Rows; ++r)
             for (int32_t c = 1; c <= BoxesGame::Cols; ++c)
-                expected.push_back({"name", std::to_string(ChildId({c, r})), CellName(cells, {c, r})});
+                expected.push_back({"name", std::to_string(ChildId({c, r})), ExpectedCellName(cells, {c, r})});
         EXPECT_EQ(Only(lines, "name"), expected) << Picture(cells);
         std::vector<Fields> read = Only(lines, "cell");
         ASSERT_EQ(read.size(), details.size());
@@ -165,7 +140,7 @@ protected:
             EXPECT_EQ(read[i], (Fields{"cell", id, std::to_string(RoleCell), std::to_string(state),
                                        std::to_string(place.x()) + "," + std::to_string(place.y()) + "," +
                                            std::to_string(place.width()) + "," + std::to_string(place.height()),
-                                       id, CellName(cells, cell)}));
+                                       id, ExpectedCellName(cells, cell)}));
         }
     }
 
@@ -178,7 +153,7 @@ protected:
         std::vector<Fields> events;
         ASSERT_TRUE(WaitUntil([&] { return (events = CellFocusEvents(listener)).size() > before; }))
             << "no focus event for " << key;
-        EXPECT_EQ(events.back(), (Fields{"event", "focus", std::to_string(ChildId(to)), CellName(cells, to)}))
+        EXPECT_EQ(events.back(), (Fields{"event", "focus", std::to_string(ChildId(to)), ExpectedCellName(cells, to)}))
             << "after " << key;
     }
     static std::vector<Fields> CellFocusEvents(const Listener& listener)
@@ -193,8 +168,8 @@ protected:
     Cells RemoveAt(const Listener& listener, CellPos cursor, const Cells& cells)
     {
         const Cells expected = Press(cells, cursor);
-        const std::vector<Fields> wanted{{"event", "description", "0", BlocksLeft(expected)},
-                                         {"event", "name", std::to_string(ChildId(cursor)), CellName(expected, cursor)}};
+        const std::vector<Fields> wanted{{"event", "description", "0", ExpectedBoardDescription(expected)},
+                                         {"event", "name", std::to_string(ChildId(cursor)), ExpectedCellName(expected, cursor)}};
         // Heard since the key: an earlier game may have said the same words
         // of the same cell.
         const size_t from = listener.Lines().size();
@@ -251,7 +226,7 @@ TEST_F(Win32Accessibility, TheControlsHaveNamesAndRoles)
         std::vector<Control> Controls;
     } programs[] = {
         {TIVARO_BOXES_PROGRAM,
-         Caption,
+         BoxesCaption,
          {{"Edit", RoleText, "游戏说明", "消除所有的方块才算挑战成功"},
           {"Static", RoleLink, "Tivaro 主页", ""},
           {"TivaroBoardImage", RoleTable, "棋盘", "尚未开始游戏"},
@@ -293,7 +268,7 @@ TEST_F(Win32Accessibility, TheControlsHaveNamesAndRoles)
 // end by keys, and its message box is read as it is.
 TEST_F(Win32Accessibility, AGamePlayedByKeysIsReadAloud)
 {
-    App = StartProgram(TIVARO_BOXES_PROGRAM, Caption);
+    App = StartProgram(TIVARO_BOXES_PROGRAM, BoxesCaption);
     Listener listener(*Prefix, Server->Folder() / "msaa-listener.log");
     ASSERT_TRUE(WaitUntil([&] { return !Only(listener.Lines(), "ready").empty(); }))
         << "the reader does not listen: " << ::testing::PrintToString(listener.Lines());
@@ -407,9 +382,9 @@ TEST_F(Win32Accessibility, TheBoardObjectAnswersSafelyAfterTheBoardIsGone)
 // words themselves, is not in Wine 8: only a real Windows can show it.
 TEST_F(Win32Accessibility, AScreenReaderHearsEachKeyInOrder)
 {
-    App = StartProgram(TIVARO_BOXES_PROGRAM, Caption);
-    EXPECT_EQ(Only(Read({"window", Caption.toStdString()}), "window"),
-              (std::vector<Fields>{{"window", "10", Caption.toStdString(), std::string(texts::StartHint)}}));
+    App = StartProgram(TIVARO_BOXES_PROGRAM, BoxesCaption);
+    EXPECT_EQ(Only(Read({"window", BoxesCaption.toStdString()}), "window"),
+              (std::vector<Fields>{{"window", "10", BoxesCaption.toStdString(), std::string(texts::StartHint)}}));
     Listener listener(*Prefix, Server->Folder() / "msaa-listener-in-order.log");
     ASSERT_TRUE(WaitUntil([&] { return !Only(listener.Lines(), "ready").empty(); }));
 
@@ -455,8 +430,8 @@ TEST_F(Win32Accessibility, AScreenReaderHearsEachKeyInOrder)
     withBottomGroup();
     CellPos cursor{1, 16};
     const std::string id = std::to_string(ChildId(cursor));
-    key("Home", {{"event", "focus", id, CellName(*cells, cursor)}});
-    key("Left", {{"event", "focus", id, CellName(*cells, cursor)}, {"event", "name", id, CellName(*cells, cursor)}});
+    key("Home", {{"event", "focus", id, ExpectedCellName(*cells, cursor)}});
+    key("Left", {{"event", "focus", id, ExpectedCellName(*cells, cursor)}, {"event", "name", id, ExpectedCellName(*cells, cursor)}});
 
     // The nearest group's cell on the bottom row, reached by Right.
     const auto toGroup = [&](const Listener& heard) {
@@ -468,8 +443,8 @@ TEST_F(Win32Accessibility, AScreenReaderHearsEachKeyInOrder)
             CursorKey(heard, "Right", {cursor.Col + 1, 16}, *cells);
     };
     const auto removal = [&](const Cells& after) -> std::vector<Fields> {
-        return {{"event", "description", "0", BlocksLeft(after)},
-                {"event", "name", std::to_string(ChildId(cursor)), CellName(after, cursor)}};
+        return {{"event", "description", "0", ExpectedBoardDescription(after)},
+                {"event", "name", std::to_string(ChildId(cursor)), ExpectedCellName(after, cursor)}};
     };
     toGroup(listener);
     key("KP_Enter", removal(Press(*cells, cursor)));
@@ -481,7 +456,7 @@ TEST_F(Win32Accessibility, AScreenReaderHearsEachKeyInOrder)
 
     // Wine reads the flag once in a process; Windows' is the system's now.
     Read({"screenreader", "on"});
-    App = StartProgram(TIVARO_BOXES_PROGRAM, Caption);
+    App = StartProgram(TIVARO_BOXES_PROGRAM, BoxesCaption);
     Listener again(*Prefix, Server->Folder() / "msaa-listener-screen-reader.log");
     ASSERT_TRUE(WaitUntil([&] { return !Only(again.Lines(), "ready").empty(); }));
     Server->Key(App->Window(), "F2");

@@ -83,7 +83,7 @@ TEST_P(Win32Companion, ThePromotionButtonShowsExactlyWhenNoneQualifiesAndTheGame
     if (r.Type)
         Prefix->AddRegistry({AppPaths, "/ve", "/t", r.Type, "/d", r.Value, "/f"});
 
-    App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"));
+    App = StartProgram(TIVARO_BOXES_PROGRAM, BoxesCaption);
     const QRect button(App->ToScreen(PromotionButton.topLeft()), PromotionButton.size());
     // Decided before the window first shows: the first picture tells.
     ASSERT_TRUE(WaitUntil([&] { return !AllSkyBlue(Server->Grab({App->ToScreen(StartButton - QPoint(11, 11)), QSize(23, 22)})); }))
@@ -119,7 +119,7 @@ TEST_F(Win32Links, TheLogoHandsItsPageToTheBrowserOnceForADoubleClick)
         return lines;
     };
 
-    App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"));
+    App = StartProgram(TIVARO_BOXES_PROGRAM, BoxesCaption);
     Server->DoubleClick(App->ToScreen(LogoCentre));
     EXPECT_TRUE(WaitUntil([&] { return !opened().empty(); })) << "no page opened";
     // A single click after it, beyond the double-click time (Windows' is
@@ -224,13 +224,13 @@ TEST_F(Win32Focus, TheSnakeStartedFromBehindAnotherWindowTakesTheArrowKeys)
 
 TEST_F(Win32Focus, TabMovesOnFromTheInstructionsAndTypesNothing)
 {
-    App = StartProgram(TIVARO_BOXES_PROGRAM, QStringLiteral("TivaroBoxes 1.0"));
+    App = StartProgram(TIVARO_BOXES_PROGRAM, BoxesCaption);
     for (const char* key : {"Tab", "x", "shift+Tab", "Tab"})
         Server->Key(App->Window(), key);
     // The panel's text is printed a line at a time.
     std::vector<std::string> texts;
     EXPECT_TRUE(WaitUntil([&] {
-        texts = ControlTexts(QStringLiteral("TivaroBoxes 1.0"));
+        texts = ControlTexts(BoxesCaption);
         for (std::string& text : texts)
             std::erase(text, '\r');
         return std::find(texts.begin(), texts.end(), "x游戏说明：消除所有的方块") != texts.end();
