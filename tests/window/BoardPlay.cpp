@@ -228,4 +228,18 @@ std::string ExpectedBoardDescription(const Cells& cells)
     return "10 × 16，剩余 " + std::to_string(BlocksLeft(cells)) + " 个方块";
 }
 
+std::optional<Cells> CellsDrawnExactly(const QImage& picture, int32_t colours, QSize pixels)
+{
+    std::optional<Cells> cells = ReadCells(picture, colours, pixels);
+    if (!cells || !Difference(picture, Render(*cells, pixels)).empty())
+        return std::nullopt;
+    return cells;
+}
+
+std::string WhyNotDrawnExactly(const QImage& picture, int32_t colours, QSize pixels)
+{
+    const std::optional<Cells> cells = ReadCells(picture, colours, pixels);
+    return cells ? Difference(picture, Render(*cells, pixels)) : "no board of cells shown";
+}
+
 } // namespace tivaro::window

@@ -36,6 +36,12 @@ QImage Render(const Cells& cells, CellPos cursor, QSize pixels = BoardPixels);
 // Empty when both pictures are equal, else what differs, for a message.
 std::string Difference(const QImage& shown, const QImage& expected);
 
+// The cells the picture shows when it is drawn exactly as the game draws
+// them: a board fully painted, not one half-drawn or under another window.
+std::optional<Cells> CellsDrawnExactly(const QImage& picture, int32_t colours, QSize pixels = BoardPixels);
+// What keeps the picture from that, for a message.
+std::string WhyNotDrawnExactly(const QImage& picture, int32_t colours, QSize pixels = BoardPixels);
+
 // A cell's pixels in the board image, and its middle.
 QRect CellPixels(CellPos cell, QSize pixels = BoardPixels);
 QPoint CellCentre(CellPos cell, QSize pixels = BoardPixels);

@@ -165,9 +165,8 @@ protected:
         QImage shown;
         const bool dealt = WaitUntil([&] {
             shown = BoardShown();
-            cells = ReadCells(shown, MaxColours);
-            return cells && (!previous || *cells != *previous) && (!before || *cells != *before) &&
-                   Difference(shown, Render(*cells)).empty();
+            cells = CellsDrawnExactly(shown, MaxColours);
+            return cells && (!previous || *cells != *previous) && (!before || *cells != *before);
         });
         if (!dealt) {
             SaveForInspection(shown, "deal");

@@ -189,12 +189,11 @@ protected:
         QImage shown;
         const bool dealt = WaitUntil([&] {
             shown = Shown();
-            cells = ReadCells(shown, MaxColours, Pixels);
-            return cells && cells != previous && Difference(shown, Render(*cells, Pixels)).empty();
+            cells = CellsDrawnExactly(shown, MaxColours, Pixels);
+            return cells && cells != previous;
         });
         if (!dealt)
-            throw std::runtime_error("no new board was shown: " +
-                                     (cells ? Difference(shown, Render(*cells, Pixels)) : "no cells"));
+            throw std::runtime_error("no new board was shown: " + WhyNotDrawnExactly(shown, MaxColours, Pixels));
         return *cells;
     }
 

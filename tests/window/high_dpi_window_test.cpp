@@ -42,10 +42,9 @@ TEST_F(HighDpiWindow, BoxesBoardIsDrawnAtItsDevicePixelsAndPlayed)
     QImage shown;
     const bool dealt = WaitUntil([&] {
         shown = Server->Grab(board);
-        cells = ReadCells(shown, MaxColours, pixels);
-        return cells && Difference(shown, Render(*cells, pixels)).empty();
+        return (cells = CellsDrawnExactly(shown, MaxColours, pixels)).has_value();
     });
-    ASSERT_TRUE(dealt) << (cells ? Difference(shown, Render(*cells, pixels)) : "no board of cells shown");
+    ASSERT_TRUE(dealt) << WhyNotDrawnExactly(shown, MaxColours, pixels);
 
     // Two presses by real clicks: on a cell's middle, and on its first
     // device pixel. Not its last: Qt rounds pointer positions to whole

@@ -91,8 +91,8 @@ protected:
         const std::optional<Cells> previous = Dealt ? std::optional<Cells>(Board) : std::nullopt;
         ASSERT_TRUE(WaitUntil([&] {
             shown = BoardShown();
-            cells = ReadCells(shown, colours);
-            return cells && (!previous || *cells != *previous) && Difference(shown, Render(*cells)).empty();
+            cells = CellsDrawnExactly(shown, colours);
+            return cells && (!previous || *cells != *previous);
         })) << "no new board in " << colours << " colours";
         Board = *cells;
         Dealt = true;

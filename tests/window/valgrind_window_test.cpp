@@ -244,11 +244,7 @@ TEST_F(UnderValgrind, BoxesStartPlayQuit)
 
     std::optional<Cells> cells;
     ASSERT_TRUE(WaitUntil(
-        [&] {
-            const QImage shown = Server->Grab(board);
-            cells = ReadCells(shown, MaxColours);
-            return cells && Difference(shown, Render(*cells)).empty();
-        },
+        [&] { return (cells = CellsDrawnExactly(Server->Grab(board), MaxColours)).has_value(); },
         Slow))
         << "no board dealt";
     for (int press = 0; press < 3; ++press) {
