@@ -62,6 +62,18 @@ bool Cleared(const Cells& cells);
 // larger groups first and gives up after nodeBudget positions.
 std::optional<std::vector<CellPos>> FindWin(const Cells& cells, int64_t nodeBudget);
 
+// Presses that clear `cells`, or, dealt again by `deal` (which gives the new
+// board, and false when it could not deal) up to nine times, those of the
+// first board where 20,000 positions find some.
+template <class Deal>
+std::optional<std::vector<CellPos>> WinnableDeal(Cells& cells, Deal&& deal)
+{
+    std::optional<std::vector<CellPos>> win = FindWin(cells, 20000);
+    for (int again = 1; again < 10 && !win && deal(cells); ++again)
+        win = FindWin(cells, 20000);
+    return win;
+}
+
 std::string Picture(const Cells& cells); // one text line per row, for messages
 
 // What a screen reader must be told of a cell: its colour or "空", its place,

@@ -392,11 +392,10 @@ TEST_F(BoxesWindow, PlayedToALossTheBoardThenStaysAsItIs)
 TEST_F(BoxesWindow, TwoColoursAreWonAndTheBoardEndsWhite)
 {
     Cells cells = ChooseColours(2);
-    std::optional<std::vector<CellPos>> win = FindWin(cells, 20000);
-    for (int deal = 1; deal < 10 && !win; ++deal) {
-        cells = StartGame(2, cells); // keeps the chosen count
-        win = FindWin(cells, 20000);
-    }
+    const std::optional<std::vector<CellPos>> win = WinnableDeal(cells, [&](Cells& dealt) {
+        dealt = StartGame(2, dealt); // keeps the chosen count
+        return true;
+    });
     ASSERT_TRUE(win) << "no winnable deal found";
     for (const CellPos cell : *win)
         ASSERT_NO_FATAL_FAILURE(Play(cells, cell));

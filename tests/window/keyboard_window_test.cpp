@@ -190,11 +190,11 @@ protected:
 TEST_F(KeyboardWindow, TwoColoursAreWonByKeysAlone)
 {
     ASSERT_NO_FATAL_FAILURE(ChooseColours(2, "Menu"));
-    std::optional<std::vector<CellPos>> win = FindWin(Board, 20000);
-    for (int deal = 1; deal < 10 && !win; ++deal) {
-        ASSERT_NO_FATAL_FAILURE(NewGame(2));
-        win = FindWin(Board, 20000);
-    }
+    const std::optional<std::vector<CellPos>> win = WinnableDeal(Board, [&](Cells&) {
+        NewGame(2); // into Board
+        return !HasFatalFailure();
+    });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(win) << "no winnable deal found";
     int presses = 0;
     for (const CellPos cell : *win)
