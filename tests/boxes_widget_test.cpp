@@ -23,7 +23,7 @@ class BoxesWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QApplication::setApplicationName("TivaroBoxes");
+        QApplication::setApplicationName(Text(tivaro::BoxesWindow().ApplicationTitle));
         auto random = std::make_unique<ScriptedRandom>();
         Random = random.get();
         Frm = std::make_unique<BoxesMainFrm>(tivaro::BoxesWindow(), std::move(random));

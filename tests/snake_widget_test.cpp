@@ -33,7 +33,7 @@ class SnakeWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QApplication::setApplicationName("TivaroSnake");
+        QApplication::setApplicationName(Text(tivaro::SnakeWindow().ApplicationTitle));
         auto random = std::make_unique<ScriptedRandom>();
         Random = random.get();
         Frm = std::make_unique<SnakeMainFrm>(tivaro::SnakeWindow(), std::move(random));

@@ -18,8 +18,6 @@
 
 namespace tivaro::window {
 
-const QString SnakeTitle = QStringLiteral("TivaroSnake"); // the application's, on its message boxes
-
 // At a device pixel ratio of 1; a scaled window multiplies all of these.
 inline constexpr QPoint SnakeBoardOrigin{16, 72};
 inline constexpr QSize SnakeBoardPixels{336, 336};

@@ -36,8 +36,6 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
-
 QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
@@ -172,7 +170,7 @@ protected:
         if (HasFatalFailure())
             return;
         Bus = std::make_unique<AccessibilityBus>(*Server, TIVARO_ATSPI_BUS_LAUNCHER);
-        Reader = std::make_unique<ScreenReader>(*Bus, ApplicationTitle.toStdString());
+        Reader = std::make_unique<ScreenReader>(*Bus, BoxesTitle.toStdString());
         ProgramOptions options;
         options.Env = Bus->Env();
         options.Env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
@@ -259,7 +257,7 @@ protected:
         std::optional<unsigned long> box;
         ASSERT_TRUE(WaitUntil([&] {
             for (const TopWindow& w : Server->VisibleTopWindows())
-                if (!w.OverrideRedirect && w.Id != App->Window() && w.Name == ApplicationTitle)
+                if (!w.OverrideRedirect && w.Id != App->Window() && w.Name == BoxesTitle)
                     box = w.Id;
             return box.has_value();
         })) << "no message box window";

@@ -28,7 +28,6 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
 constexpr QPoint StarSBCentre{168 + 11, 16 + 11};
 constexpr QPoint LogoCentre{72, 27};
 constexpr QPoint Background{235, 62}; // bare sky blue, right of the buttons
@@ -113,7 +112,7 @@ protected:
 
     std::vector<TopWindow> Popups() const { return Server->Popups(); }
 
-    std::optional<TopWindow> MessageBox() const { return MessageBoxTitled(ApplicationTitle); }
+    std::optional<TopWindow> MessageBox() const { return MessageBoxTitled(BoxesTitle); }
 
     // Waits for a pop-up menu other than those in `known` to show `items` rows.
     Menu WaitForMenu(size_t items, const std::vector<TopWindow>& known = {})
@@ -222,7 +221,7 @@ protected:
                 << "no message box after the last group\n" << Picture(expected);
             if (Win32) {
                 const std::string message = Cleared(expected) ? "挑战成功，好棒！" : "挑战失败，游戏结束！";
-                EXPECT_EQ(ControlTexts(ApplicationTitle), (std::vector<std::string>{"OK", message}));
+                EXPECT_EQ(ControlTexts(BoxesTitle), (std::vector<std::string>{"OK", message}));
             }
             // Windows: a click on its OK button, which must not go to the
             // board that took the mouse on the press.

@@ -19,7 +19,6 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
 // The start menu opens below the start button: its bottom-left corner.
 constexpr QPoint BelowStarSB{168, 16 + 22};
 constexpr CellPos BottomLeft{1, BoxesGame::Rows};
@@ -41,7 +40,7 @@ protected:
     // A key to whatever has the keyboard now: an open menu, a message box.
     void KeyToFocus(const std::string& key) { ASSERT_EQ(Server->Xdotool({"key", key}).ExitCode, 0) << key; }
 
-    std::optional<TopWindow> MessageBox() const { return MessageBoxTitled(ApplicationTitle); }
+    std::optional<TopWindow> MessageBox() const { return MessageBoxTitled(BoxesTitle); }
 
     ::testing::AssertionResult Shows(const QImage& picture, const std::string& what)
     {
@@ -157,7 +156,7 @@ protected:
             ASSERT_TRUE(WaitUntil([&] { return (box = MessageBox()).has_value(); })) << "no message at the end";
             const std::string message = Cleared(Board) ? "挑战成功，好棒！" : "挑战失败，游戏结束！";
             if (Win32) {
-                EXPECT_EQ(ControlTexts(ApplicationTitle), (std::vector<std::string>{"OK", message}));
+                EXPECT_EQ(ControlTexts(BoxesTitle), (std::vector<std::string>{"OK", message}));
             }
             Server->Key(box->Id, "Return");
             ASSERT_TRUE(WaitUntil([&] { return !Server->Visible(box->Id); })) << "Return did not close the box";

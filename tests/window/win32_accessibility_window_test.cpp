@@ -23,8 +23,6 @@ using namespace tivaro::window;
 
 namespace {
 
-const QString ApplicationTitle = QStringLiteral("TivaroBoxes");
-
 // MSAA's roles and states.
 constexpr long RoleTable = 24, RoleCell = 29, RoleLink = 30, RoleGraphic = 40, RoleText = 42, RolePushButton = 43;
 constexpr long StateFocused = 0x4, StateFocusable = 0x100000;
@@ -342,7 +340,7 @@ TEST_F(Win32Accessibility, AGamePlayedByKeysIsReadAloud)
     std::optional<TopWindow> box;
     ASSERT_TRUE(WaitUntil([&] {
         for (const TopWindow& w : Server->VisibleTopWindows())
-            if (!w.OverrideRedirect && w.Id != App->Window() && w.Name == ApplicationTitle)
+            if (!w.OverrideRedirect && w.Id != App->Window() && w.Name == BoxesTitle)
                 box = w;
         return box.has_value();
     })) << "no message box at the end\n" << Picture(*cells);
@@ -350,7 +348,7 @@ TEST_F(Win32Accessibility, AGamePlayedByKeysIsReadAloud)
     // every control of a dialog the client role).
     const std::string message = Cleared(*cells) ? "挑战成功，好棒！" : "挑战失败，游戏结束！";
     std::vector<std::string> names;
-    for (const Fields& f : Read({"controls", ApplicationTitle.toStdString()}))
+    for (const Fields& f : Read({"controls", BoxesTitle.toStdString()}))
         if (f.size() == 6 && !f[3].empty())
             names.push_back(f[3]);
     std::sort(names.begin(), names.end());
