@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tivaro;
 using namespace tivaro::testing;
 using Calls = std::vector<std::string>;
@@ -137,6 +139,20 @@ TEST(BoxesPlay, APressShowsTheBoardAndTheCursorBeforeTheEndMessage)
         EXPECT_EQ(boxes.View.Calls, expected) << c.Board.back();
         EXPECT_EQ(boxes.View.Messages, c.Message.empty() ? Calls{} : Calls{c.Message});
     }
+}
+
+// A screen reader hears the board's description again only when its words
+// change, or at a deal, where the same words still answer the player.
+TEST(BoxesPlay, TheBoardIsDescribedAgainAtANewCountOrANewDealOnly)
+{
+    Boxes boxes;
+    boxes.Show({"12", "33"});
+    boxes.Press({1, 15}); // a lone block: nothing removed
+    EXPECT_EQ(boxes.View.Calls, (Calls{"present", "arrow"}));
+    boxes.View.Calls.clear();
+    boxes.Game.EasyItemClick();
+    boxes.Game.EasyItemClick();
+    EXPECT_EQ(std::count(boxes.View.Calls.begin(), boxes.View.Calls.end(), "describe"), 2);
 }
 
 TEST(BoxesPlay, TheExtraButtonsAndAnEndedGameDoNothing)

@@ -61,7 +61,7 @@ void BoxesPlay::NewBlockGame()
     Game.DealBlockBoard();
     Moves.Reset(Game.BlockBoard);
     SearchedCount = 0;
-    DrawBlockBoard();
+    DrawBlockBoard(true);
     BoxesGame probe = Game; // the play's group list stays as the deal left it
     SearchForHint(probe.NoGroupLeft());
     Game.GroupSize = 0;
@@ -71,7 +71,7 @@ void BoxesPlay::NewBlockGame()
     View.Announce(Counted(texts::NewGameWords, Game.ColourCount) + BlocksLeftWords(BlocksLeft()));
 }
 
-void BoxesPlay::DrawBlockBoard()
+void BoxesPlay::DrawBlockBoard(bool dealt)
 {
     Canvas canvas(View.BoardSurface());
     tivaro::DrawBlockBoard(canvas, Game);
@@ -80,8 +80,9 @@ void BoxesPlay::DrawBlockBoard()
         for (int32_t r = 1; r <= Game.BoardSize.Rows; ++r)
             DrawCellMark(canvas, Game.BoardSize, {c, r}, ShownMarks[c][r]);
     View.PresentBoard();
-    View.DescribeBoard(std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) + "，" +
-                       BlocksLeftWords(BlocksLeft()));
+    DescribeBoard(std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) + "，" +
+                      BlocksLeftWords(BlocksLeft()),
+                  dealt);
 }
 
 int32_t BoxesPlay::BlocksLeft() const

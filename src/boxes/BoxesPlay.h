@@ -23,7 +23,8 @@ public:
     BoxesGame Game;
 
     void NewBlockGame();
-    void DrawBlockBoard();
+    // dealt: a new deal, told to screen readers even in the words before.
+    void DrawBlockBoard(bool dealt = false);
     // Pointer positions in the board bitmap's pixels; off the image too,
     // while a button pressed on it is held.
     void MainImageMouseMove(int32_t x, int32_t y);

@@ -6,6 +6,7 @@
 #include "qt/SubmenuAccessible.h"
 #include "shell/BoardCellNames.h"
 #include "shell/Texts.h"
+#include "shell/ToldWords.h"
 
 #include <QPointer>
 #include <QWindow>
@@ -130,9 +131,9 @@ BoardAccessible* BoardInterface(BoardImage* board)
     return static_cast<BoardAccessible*>(QAccessible::queryAccessibleInterface(board));
 }
 
-// The last cell name a screen reader heard of as focused; announcements are
-// made on the GUI thread only.
-QString SpokenCellName;
+// The focused cell's name as a screen reader last heard it; announcements
+// are made on the GUI thread only.
+ToldWords ToldCellName;
 
 } // namespace
 
@@ -245,9 +246,9 @@ void AnnounceBoardFocus(BoardImage* board)
     const int index = cell ? table->IndexOf(*cell) : -1;
     if (index >= 0) {
         event.setChild(index);
-        SpokenCellName = table->child(index)->text(QAccessible::Name);
+        ToldCellName.Told(table->child(index)->text(QAccessible::Name).toStdString());
     } else {
-        SpokenCellName.clear();
+        ToldCellName.Forget();
     }
     QAccessible::updateAccessibility(&event);
 }
@@ -259,10 +260,8 @@ void AnnounceFocusedCellName(BoardImage* board)
     if (!table || !board->hasFocus() || !cell || table->IndexOf(*cell) < 0)
         return;
     QAccessibleInterface* focused = table->child(table->IndexOf(*cell));
-    const QString name = focused->text(QAccessible::Name);
-    if (name == SpokenCellName)
+    if (!ToldCellName.AreNew(focused->text(QAccessible::Name).toStdString()))
         return;
-    SpokenCellName = name;
     QAccessibleEvent event(board, QAccessible::NameChanged);
     event.setChild(table->IndexOf(*cell));
     QAccessible::updateAccessibility(&event);

@@ -6,6 +6,7 @@
 #include "shell/BoardCellNames.h"
 #include "shell/Keys.h"
 #include "shell/ShellView.h"
+#include "shell/ToldWords.h"
 #include "shell/WindowDescription.h"
 
 #include <array>
@@ -77,9 +78,18 @@ protected:
     // The window became seen, or unseen.
     virtual void SeenChanged(bool) {}
 
+    // The board's description for screen readers, when its words are new or
+    // the board is a new deal (see ToldWords.h).
+    void DescribeBoard(std::string_view words, bool dealt = false)
+    {
+        if (ToldDescription.AreNew(words) || dealt)
+            View.DescribeBoard(words);
+    }
+
     ShellView& View;
 
 private:
+    ToldWords ToldDescription;
     const WindowDescription Desc;
     std::unique_ptr<RandomSource> RandomPtr;
     std::function<bool()> CompanionPresent;

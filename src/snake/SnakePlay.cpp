@@ -54,14 +54,9 @@ void SnakePlay::DrawSnakeBoard()
     }
     ShownColours = colours;
     ShownSize = {surface.Width, surface.Height};
-    // Each setting is an update for screen readers: only on a change.
-    std::string description = std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) +
-                              std::string(texts::SnakeLengthIs) + std::to_string(Game.SnakeLength) +
-                              std::string(texts::SnakeScoreIs) + std::to_string(Game.SnakeLength - 3);
-    if (description != ShownDescription) {
-        Window.DescribeBoard(description);
-        ShownDescription = std::move(description);
-    }
+    DescribeBoard(std::to_string(Game.BoardSize.Cols) + " × " + std::to_string(Game.BoardSize.Rows) +
+                  std::string(texts::SnakeLengthIs) + std::to_string(Game.SnakeLength) +
+                  std::string(texts::SnakeScoreIs) + std::to_string(Game.SnakeLength - 3));
 }
 
 void SnakePlay::Timer1Timer()

@@ -50,7 +50,6 @@ private:
     // The board as last drawn: each cell's colour and the bitmap's size.
     SnakeCellColours ShownColours{};
     PixelSize ShownSize{};
-    std::string ShownDescription;
     SnakeView& Window; // the shell's View, with the snake's own calls
     bool PausedNow = false;
     bool SoundNow = false;

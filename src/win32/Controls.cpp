@@ -180,6 +180,8 @@ void BoardImage::Describe(const std::wstring& description)
 
 void BoardImage::Announce(const std::wstring& words)
 {
+    // The focused cell's name, told again: all an MSAA reader hears of the
+    // words (see shell/ToldWords.h).
     if (GetFocus() == Window && FocusedCell)
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Window, OBJID_CLIENT, BoardChildId(AccessibleCells(), *FocusedCell));
     // Only once a client has asked for the board: a mouse player loads nothing.
