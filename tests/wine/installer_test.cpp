@@ -4,6 +4,7 @@
 // started from where it went, and removed with the command it registered;
 // and, interactively and silently, both kept from changing anything while a
 // game runs from the install folder.
+#include "Programs.h"
 #include "ShellLink.h"
 #include "WineSuite.h"
 
@@ -45,8 +46,8 @@ struct Game {
     fs::path Source; // the file the setup carries
     QString Caption;
 };
-const std::vector<Game> Games{{"TivaroBoxes", TIVARO_SETUP_BOXES, QStringLiteral("TivaroBoxes 1.0")},
-                              {"TivaroSnake", TIVARO_SETUP_SNAKE, QStringLiteral("TivaroSnake 1.0")}};
+const std::vector<Game> Games{{"TivaroBoxes", TIVARO_SETUP_BOXES, BoxesCaption},
+                              {"TivaroSnake", TIVARO_SETUP_SNAKE, SnakeCaption}};
 
 std::string ReadBytes(const fs::path& path)
 {
