@@ -12,7 +12,8 @@
 // stored whole (never by a hash alone).
 //
 // The board as bits is in BoxesBitBoard.h, the proofs kept in
-// BoxesDeadTable.h; the searches and their prunes are BoxesSolver.cpp.
+// BoxesDeadTable.h, the tests that rule a position out in
+// BoxesSolverPrunes.h; the searches are BoxesSolver.cpp.
 #include "boxes/BoxesGame.h"
 
 #include <atomic>
