@@ -234,7 +234,7 @@ BoxesSolver::Search::Outcome BoxesSolver::Search::Prove(const Position& p, const
             PathLength = depth + 1;
             return false;
         }
-        if (!CannotBeCleared(child.Board)) {
+        if (!QuicklyCannotBeCleared(child.Board)) {
             child.Score = Scored(child.Board, Noisy);
             frame.Order[n] = static_cast<uint8_t>(n);
             ++n;
@@ -253,7 +253,9 @@ BoxesSolver::Search::Outcome BoxesSolver::Search::Prove(const Position& p, const
         const Child& child = frame.Children[frame.Order[i]];
         Key childKey;
         const uint64_t childHash = MakeKey(child.Board, childKey);
-        if (Table.Contains(childKey, childHash)) {
+        // The full test only on children the table does not know: it costs
+        // several times the quick one.
+        if (Table.Contains(childKey, childHash) || CannotBeCleared(child.Board)) {
             frame.Done[frame.DoneCount++] = child.Pressed;
             continue;
         }
@@ -323,7 +325,7 @@ int32_t BoxesSolver::Search::Dive(Position p)
                 DiveLine[DiveLength++] = PressOf(group);
                 return false;
             }
-            if (CannotBeCleared(child))
+            if (QuicklyCannotBeCleared(child))
                 return true;
             if (const int32_t score = Scored(child, true); score < bestScore) {
                 bestScore = score;
@@ -358,7 +360,7 @@ bool BoxesSolver::Search::Nested(const Position& root)
                 PathLength = depth + 1;
                 return false;
             }
-            if (CannotBeCleared(child.Board))
+            if (QuicklyCannotBeCleared(child.Board))
                 return true;
             child.Score = Scored(child.Board, false);
             if (tried == NestedWidth && child.Score >= Tried[tried - 1].Score)
