@@ -75,9 +75,9 @@ inline Bits ColumnCells(int32_t lo, int32_t hi)
 // the next one above or below it in its column, every block between them
 // goes first. To touch one in another column, every block of the columns
 // between goes (they close), and when either of the two is at the bottom,
-// every block below the other (they meet in one row). Past the nearest
-// column of the colour on a side, a block needs all of that column gone,
-// which holds what the nearest ones need there: one way a side.
+// every block below the other (they meet in one row). One way a side, with
+// what every block of the colour that side needs: past the nearest column
+// of the colour, all of that column goes.
 // `holding`: the colour's columns; `bottoms`: those where its only block is
 // at the bottom. Returns how many ways there are.
 inline int32_t PartnerWays(const Position& p, int32_t colour, uint32_t holding, uint32_t bottoms, int32_t c, int32_t h,
