@@ -3,7 +3,7 @@
 // through BoxesGame, "dead" on small boards against a plain exhaustive search.
 //
 //   solver_bench                  the figures for bench/run (deals and positions, 10 s a board)
-//   solver_bench [--deals N] [--positions N] [--budget-ms B] [--colours 2-9] [--small N] [--jobs J]
+//   solver_bench [--deals N] [--positions N] [--moves M] [--budget-ms B] [--colours 2-9] [--small N] [--jobs J]
 //   solver_bench --pace [--games N] [--colours 5-7] [--players random,largest] [--budget-ms B] [--game-cpu-ms C]
 //   solver_bench --teardown       how long ~BoxesHintSearch and Stop take during a search, idle and with every core
 //   busy solver_bench --table docs/solvability.md [--deals N[,N...]] [--nodes N] [--colours 2-9] [--jobs J]
@@ -12,7 +12,7 @@
 //
 // Boards are dealt by BoxesGame's own DealBlockBoard from a seeded source
 // (ScriptedRandom's engine, seed given below); "positions" are such deals
-// after 20 moves, each a group chosen at random among those of two or more.
+// after 20 moves (or --moves), each a group chosen at random among those of two or more.
 //
 // --pace plays seeded games as a player who takes no hints would (random
 // groups, or the largest group first), and searches each position as the
@@ -46,7 +46,9 @@ using namespace tivaro;
 
 namespace {
 
-constexpr int32_t RandomMoves = 20;
+// Random moves before a position; --moves sets it (nearer the end, more of
+// the positions are dead and the prover's prunes count for more).
+int32_t RandomMoves = 20;
 
 uint32_t SeedOf(int32_t colours, int32_t index, bool afterMoves)
 {
@@ -622,6 +624,8 @@ int main(int argc, char** argv)
             ok = !options.Deals.empty();
         } else if (arg == "--positions" && ok)
             options.Positions = std::atoi(value);
+        else if (arg == "--moves" && ok)
+            RandomMoves = std::max(0, std::atoi(value));
         else if (arg == "--budget-ms" && ok)
             options.BudgetMs = std::max(1, std::atoi(value));
         else if (arg == "--nodes" && ok)
@@ -661,7 +665,7 @@ int main(int argc, char** argv)
         if (!ok) {
             std::fprintf(
                 stderr,
-                "usage: %s [--deals N[,N...]] [--positions N] [--budget-ms MS] [--colours A-B] [--small N] "
+                "usage: %s [--deals N[,N...]] [--positions N] [--moves M] [--budget-ms MS] [--colours A-B] [--small N] "
                 "[--jobs J]\n       %s --pace [--games N] [--colours A-B] [--players random,largest] "
                 "[--budget-ms MS] [--game-cpu-ms MS]\n       %s --table FILE.md [--deals N[,N...]] [--nodes N] "
                 "[--colours A-B] [--jobs J]\n",

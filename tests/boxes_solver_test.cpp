@@ -2,6 +2,7 @@
 #include "ExhaustiveClearing.h"
 #include "boxes/BoxesHintSearch.h"
 #include "boxes/BoxesSolver.h"
+#include "boxes/BoxesSolverPrunes.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,78 @@ TEST(BoxesSolver, AColourAtTheBottomWaitsForWhatLiesBelowItsOtherBlocks)
             EXPECT_EQ(result.Nodes, 0) << c.Picture.back();
         }
     }
+}
+
+// A block with none of its colour beside it goes after what every way to
+// another of its colour needs first; with colours that go at one press that
+// closes cycles no colour of two or three blocks closes alone. Dead boards
+// are proven so before any move; the clearable ones are near misses.
+TEST(BoxesSolver, ABlockWaitsForWhatEveryWayToItsColourNeeds)
+{
+    struct Case {
+        std::vector<std::string> Picture;
+        bool Clearable;
+    };
+    const std::vector<Case> cases = {
+        {{"2", "2", "1", "2", "1", "2"}, false},       // the middle 2 waits for a 1, the 1s for it
+        {{"2.", "2.", "1.", "22", "13", "23"}, true},  // the middle 2 has a 2 beside it
+        {{"2", "1", "2", "2", "1", "2"}, true},        // the middle 2s go first
+        {{"1...", "2...", "3...", "1.3.", "2222"}, false}, // the 1s wait for the 2 between, which waits for a 1 below it
+    };
+    for (const Case& c : cases) {
+        const BlockBoardCells board = Cells(c.Picture);
+        ExhaustiveClearing exhaustive;
+        ASSERT_EQ(exhaustive.Clearable(board), c.Clearable) << c.Picture.back();
+        BoxesSolver solver;
+        const SolverResult result = solver.Solve(board);
+        EXPECT_EQ(result.Verdict, c.Clearable ? SolverVerdict::Clearable : SolverVerdict::Dead) << c.Picture.back();
+        if (!c.Clearable) {
+            EXPECT_EQ(result.Nodes, 0) << c.Picture.back();
+        }
+    }
+}
+
+// The prunes on their own, on every position of random games on small
+// boards of many colours: each one they rule out, the exhaustive search
+// cannot clear either. The search's agreement alone would hide a wrong
+// prune where another way still settles the board.
+TEST(BoxesSolver, EveryPositionThePrunesRuleOutIsDead)
+{
+    const BoardKind kinds[] = {{5, 4, 5, 150}, {4, 5, 5, 150}, {6, 4, 6, 150}, {5, 5, 4, 150}, {6, 5, 6, 60}};
+    int32_t ruledOut = 0;
+    int32_t onlyBySingles = 0; // beyond the colours of two or three blocks
+    for (const BoardKind& kind : kinds) {
+        const auto boards = SmallBoards(kind.Cols, kind.Rows, kind.Colours, kind.Count,
+                                        static_cast<uint32_t>(11000 + 100 * kind.Cols + kind.Colours));
+        ScriptedRandom moves({}, 11);
+        moves.RecordBounds = false;
+        for (size_t i = 0; i < boards.size(); ++i) {
+            ScriptedRandom random;
+            BoxesGame game(random);
+            game.BlockBoard = boards[i];
+            for (;;) {
+                solver::Position p;
+                ASSERT_TRUE(solver::FromCells(game.BlockBoard, p));
+                if (solver::CannotBeCleared(p)) {
+                    ++ruledOut;
+                    onlyBySingles += !solver::QuicklyCannotBeCleared(p);
+                    ExhaustiveClearing exhaustive;
+                    std::ostringstream where;
+                    where << kind.Cols << "x" << kind.Rows << ", " << kind.Colours << " colours, board " << i << "\n";
+                    for (const auto& line : Picture(game, kind.Rows))
+                        where << line << "\n";
+                    ASSERT_FALSE(exhaustive.Clearable(game.BlockBoard)) << where.str();
+                }
+                const std::vector<CellPos> groups = GroupsOf(game);
+                if (groups.empty())
+                    break;
+                game.FindGroup(groups[moves.Uniform(static_cast<int32_t>(groups.size()))]);
+                game.RemoveGroup();
+            }
+        }
+    }
+    EXPECT_GT(ruledOut, 1000);
+    EXPECT_GT(onlyBySingles, 75);
 }
 
 // Many colours on few cells: most have two or three blocks, where the

@@ -7,12 +7,14 @@
 // own FindGroup/RemoveGroup have replayed to an empty board, and "Dead" only
 // from a search that tried every move, pruned only by facts that hold for
 // every clearing sequence (a colour with one block left; a cycle of colours
-// that must each go in one piece before another; presses far enough apart
-// to commute, tried in one order), and by positions it proved dead itself,
-// stored whole (never by a hash alone).
+// that must each go in one piece, and of blocks that must each meet their
+// colour, before another; presses far enough apart to commute, tried in one
+// order), and by positions it proved dead itself, stored whole (never by a
+// hash alone).
 //
 // The board as bits is in BoxesBitBoard.h, the proofs kept in
-// BoxesDeadTable.h; the searches and their prunes are BoxesSolver.cpp.
+// BoxesDeadTable.h, the tests that rule a position out in
+// BoxesSolverPrunes.h; the searches are BoxesSolver.cpp.
 #include "boxes/BoxesGame.h"
 
 #include <atomic>
