@@ -128,7 +128,9 @@ constexpr ByteTables MakeByteTables()
         t.Spread[v] = (v & 1u) | t.Spread[v >> 1] << 4;
     return t;
 }
-inline constexpr ByteTables Tables = MakeByteTables();
+// Not constexpr: a compiler whose constant evaluation stops short of the
+// 65,536 entries (clang's step limit) makes them at start-up instead.
+inline const ByteTables Tables = MakeByteTables();
 
 inline uint32_t Compress16(uint32_t v, uint32_t keep)
 {
