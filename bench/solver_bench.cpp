@@ -616,9 +616,10 @@ int Table(const Options& options)
     if (positions > 0)
         out << "## After " << RandomMoves << " moves\n\n"
             << "The boards a player meets: deal i (seed 1000003 x colours + 500000 + i) after " << RandomMoves
-            << " presses, each on a group chosen at random among those of two or more (fewer where the game "
-            << "ended first). Random presses soon leave boards that no sequence clears, and with fewer blocks "
-            << "left the prover can show it.\n\n"
+            << " presses, each on a group chosen at random among those of two or more, or the board the game "
+            << "ended on, if it ended first (cleared, or dead with no group left: so most of the few colours' "
+            << "rows). Random presses soon leave boards that no sequence clears, and with fewer blocks left the "
+            << "prover can show it.\n\n"
             << header << positionRows.str() << "\n";
     out << "Wrong answers: " << wrong << " (every clearing sequence replayed; " << deadChecked
         << " dead verdicts on boards of at most " << CheckedDeadBlocks
