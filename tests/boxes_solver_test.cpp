@@ -99,28 +99,19 @@ bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(2
     return true;
 }
 
-} // namespace
+// A pictured board and whether the exhaustive search clears it.
+struct PicturedBoard {
+    std::vector<std::string> Picture;
+    bool Clearable;
+};
 
-// Pictures as SetBoard draws them: top row first, filling the bottom rows.
-TEST(BoxesSolver, SettlesPicturedBoardsAsTheExhaustiveSearchDoes)
+// The solver settles each board as the exhaustive search does, with a way
+// that clears it or no press at all; with DeadBeforeAnyMove, the dead ones
+// before it tries a move (the prunes alone see them).
+enum Prunes { MaySearch, DeadBeforeAnyMove };
+void ExpectSettledAsTheExhaustiveSearch(const std::vector<PicturedBoard>& cases, Prunes prunes = MaySearch)
 {
-    struct Case {
-        std::vector<std::string> Picture;
-        bool Clearable;
-    };
-    const std::vector<Case> cases = {
-        {{"11"}, true},
-        {{"12", "12"}, true},
-        {{"12", "21", "11"}, false},          // one move, which leaves a lone 1
-        {{"1122", "2211"}, true},             // the 2s first, then all the 1s touch
-        {{"12"}, false},                      // no group
-        {{"112"}, false},                     // a colour with one block
-        {{"1", "2", "1", "2"}, false},        // each pair waits for the other to go first
-        {{"1.", "2.", "13", "23"}, false},    // the 3s can go, which changes nothing
-        {{"3....", "23...", "123.3", "11223"}, true},
-        {{"1.", "2.", "23", "13"}, true},     // the 2s go, then the 1s meet
-    };
-    for (const Case& c : cases) {
+    for (const PicturedBoard& c : cases) {
         const BlockBoardCells board = Cells(c.Picture);
         ExhaustiveClearing exhaustive;
         ASSERT_EQ(exhaustive.Clearable(board), c.Clearable) << c.Picture.back();
@@ -133,8 +124,31 @@ TEST(BoxesSolver, SettlesPicturedBoardsAsTheExhaustiveSearchDoes)
         } else {
             EXPECT_EQ(result.Verdict, SolverVerdict::Dead) << c.Picture.back();
             EXPECT_TRUE(result.Presses.empty());
+            if (prunes == DeadBeforeAnyMove) {
+                EXPECT_EQ(result.Nodes, 0) << c.Picture.back();
+            }
         }
     }
+}
+
+} // namespace
+
+// Pictures as SetBoard draws them: top row first, filling the bottom rows.
+TEST(BoxesSolver, SettlesPicturedBoardsAsTheExhaustiveSearchDoes)
+{
+    const std::vector<PicturedBoard> cases = {
+        {{"11"}, true},
+        {{"12", "12"}, true},
+        {{"12", "21", "11"}, false},          // one move, which leaves a lone 1
+        {{"1122", "2211"}, true},             // the 2s first, then all the 1s touch
+        {{"12"}, false},                      // no group
+        {{"112"}, false},                     // a colour with one block
+        {{"1", "2", "1", "2"}, false},        // each pair waits for the other to go first
+        {{"1.", "2.", "13", "23"}, false},    // the 3s can go, which changes nothing
+        {{"3....", "23...", "123.3", "11223"}, true},
+        {{"1.", "2.", "23", "13"}, true},     // the 2s go, then the 1s meet
+    };
+    ExpectSettledAsTheExhaustiveSearch(cases);
 }
 
 // Boards of a few dozen blocks, settled in the bottom-left corner: with
@@ -223,6 +237,7 @@ Verdicts AgreeWithTheExhaustiveSearch(BoxesSolver& solver, std::span<const Board
     return verdicts;
 }
 
+
 } // namespace
 
 // Wide, low boards: many groups far enough apart to commute, which the
@@ -242,27 +257,13 @@ TEST(BoxesSolver, AgreesWithTheExhaustiveSearchOnWideBoards)
 // first. Each dead board here is proven so before any move is tried.
 TEST(BoxesSolver, AColourAtTheBottomWaitsForWhatLiesBelowItsOtherBlocks)
 {
-    struct Case {
-        std::vector<std::string> Picture;
-        bool Clearable;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<PicturedBoard> cases = {
         {{"21..", "1233"}, false}, // the 1s wait for the 2 below, the 2s for the 1 below
         {{"231", "132"}, false},   // the same across a column that empties
         {{".1.", "122"}, true},    // the 2s go first, as they must
         {{"2.", "1.", "12"}, true}, // the 1s meet in column 1; then the 2s
     };
-    for (const Case& c : cases) {
-        const BlockBoardCells board = Cells(c.Picture);
-        ExhaustiveClearing exhaustive;
-        ASSERT_EQ(exhaustive.Clearable(board), c.Clearable) << c.Picture.back();
-        BoxesSolver solver;
-        const SolverResult result = solver.Solve(board);
-        EXPECT_EQ(result.Verdict, c.Clearable ? SolverVerdict::Clearable : SolverVerdict::Dead) << c.Picture.back();
-        if (!c.Clearable) {
-            EXPECT_EQ(result.Nodes, 0) << c.Picture.back();
-        }
-    }
+    ExpectSettledAsTheExhaustiveSearch(cases, DeadBeforeAnyMove);
 }
 
 // A block with none of its colour beside it goes after what every way to
@@ -271,27 +272,13 @@ TEST(BoxesSolver, AColourAtTheBottomWaitsForWhatLiesBelowItsOtherBlocks)
 // are proven so before any move; the clearable ones are near misses.
 TEST(BoxesSolver, ABlockWaitsForWhatEveryWayToItsColourNeeds)
 {
-    struct Case {
-        std::vector<std::string> Picture;
-        bool Clearable;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<PicturedBoard> cases = {
         {{"2", "2", "1", "2", "1", "2"}, false},       // the middle 2 waits for a 1, the 1s for it
         {{"2.", "2.", "1.", "22", "13", "23"}, true},  // the middle 2 has a 2 beside it
         {{"2", "1", "2", "2", "1", "2"}, true},        // the middle 2s go first
         {{"1...", "2...", "3...", "1.3.", "2222"}, false}, // the 1s wait for the 2 between, which waits for a 1 below it
     };
-    for (const Case& c : cases) {
-        const BlockBoardCells board = Cells(c.Picture);
-        ExhaustiveClearing exhaustive;
-        ASSERT_EQ(exhaustive.Clearable(board), c.Clearable) << c.Picture.back();
-        BoxesSolver solver;
-        const SolverResult result = solver.Solve(board);
-        EXPECT_EQ(result.Verdict, c.Clearable ? SolverVerdict::Clearable : SolverVerdict::Dead) << c.Picture.back();
-        if (!c.Clearable) {
-            EXPECT_EQ(result.Nodes, 0) << c.Picture.back();
-        }
-    }
+    ExpectSettledAsTheExhaustiveSearch(cases, DeadBeforeAnyMove);
 }
 
 // The prunes on their own, on every position of random games on small

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace tivaro::solver {
@@ -128,6 +129,26 @@ inline uint32_t ColumnsOf(const Bits& b)
     return columns;
 }
 
+// Whether "goes before" among the members has a cycle: members with nothing
+// left to wait for are taken away until none is; a cycle stays.
+// after[i]: the members that go before member i.
+template <class Mask, size_t N>
+bool HasCycle(Mask members, const std::array<Mask, N>& after)
+{
+    Mask left = members;
+    for (bool progress = true; progress && left != 0;) {
+        progress = false;
+        for (Mask m = left; m != 0; m &= m - 1) {
+            const int32_t i = std::countr_zero(m);
+            if ((after[i] & left) == 0) {
+                left &= ~(Mask{1} << i);
+                progress = true;
+            }
+        }
+    }
+    return left != 0;
+}
+
 // A necessary condition for clearing: no cycle of "goes before". Its members
 // are the colours of two or three blocks, each of which goes at one press,
 // after what OnePressFirst gives; and single blocks with none of their
@@ -211,19 +232,7 @@ inline bool OrderCycle(const Position& p, int32_t singlesUpTo)
             }
         }
     }
-    // Take away members with nothing left to wait for; a cycle stays.
-    uint64_t left = members;
-    for (bool progress = true; progress && left != 0;) {
-        progress = false;
-        for (uint64_t m = left; m != 0; m &= m - 1) {
-            const int32_t i = std::countr_zero(m);
-            if ((after[i] & left) == 0) {
-                left &= ~(uint64_t{1} << i);
-                progress = true;
-            }
-        }
-    }
-    return left != 0;
+    return HasCycle(members, after);
 }
 
 // Colours of two or three blocks that must each go before another, by
@@ -249,18 +258,7 @@ inline bool OnePressCycle(const Position& p)
             if ((p.Colour[std::countr_zero(m)] & between).Any())
                 first[colour] |= m & (~m + 1);
     }
-    uint32_t left = once;
-    for (bool progress = true; progress && left != 0;) {
-        progress = false;
-        for (uint32_t k = left; k != 0; k &= k - 1) {
-            const int32_t colour = std::countr_zero(k);
-            if ((first[colour] & left) == 0) {
-                left &= ~(1u << colour);
-                progress = true;
-            }
-        }
-    }
-    return left != 0;
+    return HasCycle(once, first);
 }
 
 // Never worth a search: a colour with one block, or a cycle of "goes before".
