@@ -632,17 +632,25 @@ TEST_F(OrcaWindow, AWholeGameIsPlayedByEar)
 // cleared, once the search has proved one.
 TEST_F(OrcaWindow, TheNextGroupUndoAndTheWayBackAreHeard)
 {
-    Say("F2", "新游戏，5 种颜色，剩余 160 个方块");
-    Cells cells = ShownCells(5);
-    // The hint first, so that the deal is known clearable.
+    // The hint first, so that the deal is known clearable. A deal the search
+    // has not settled after ten asks (one of the few slow ones, in a slow
+    // build) is dealt again: what is heard after it is the test.
     const auto hinted = [](const std::string& w) { return w.ends_with("，" + S(texts::Hint)); };
-    for (int asked = 0; asked < 20; ++asked) {
-        const std::vector<std::string> words = Say("h", [&](const std::string& w) {
-            return hinted(w) || w.find(texts::HintSearching) != std::string::npos;
-        }, "the hint");
-        if (words.empty() || hinted(words.back()))
-            break;
-        Say("Return", S(texts::BoardName));
+    Cells cells;
+    bool answered = false;
+    for (int deals = 0; deals < 4 && !answered && !HasFailure(); ++deals) {
+        Say("F2", "新游戏，5 种颜色，剩余 160 个方块");
+        cells = ShownCells(5);
+        for (int asked = 0; asked < 10; ++asked) {
+            const std::vector<std::string> words = Say("h", [&](const std::string& w) {
+                return hinted(w) || w.find(texts::HintSearching) != std::string::npos;
+            }, "the hint");
+            if (words.empty() || hinted(words.back())) {
+                answered = !words.empty();
+                break;
+            }
+            Say("Return", S(texts::BoardName));
+        }
     }
     std::optional<CellPos> shown;
     WaitUntil([&] {
